@@ -1,0 +1,36 @@
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/device.h"
+
+namespace velmora::platform {
+
+std::optional<std::filesystem::path> deviceRoot()
+{
+    const char* value = std::getenv("VELMORA_DEVICE");
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    std::error_code error;
+    std::filesystem::path root = std::filesystem::absolute(value, error);
+    if (error) return std::nullopt;
+    return root.lexically_normal();
+}
+
+std::optional<std::filesystem::path> stateFolder()
+{
+    auto root = deviceRoot();
+    if (!root) return std::nullopt;
+    return *root / ".device";
+}
+
+std::optional<std::filesystem::path> runtimeFolder()
+{
+    auto state = stateFolder();
+    if (!state) return std::nullopt;
+    std::filesystem::path run = *state / "run";
+    std::error_code error;
+    std::filesystem::create_directories(run, error);
+    if (error) return std::nullopt;
+    return run;
+}
+
+}  // namespace velmora::platform

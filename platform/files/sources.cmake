@@ -1,0 +1,3 @@
+target_sources(velmora-platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceRoot.cpp
+)

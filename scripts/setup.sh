@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Set-up shared by ./run.sh and ./test.sh: install the Debian packages that are missing, then configure
+# and build into build/. Extra arguments go to the CMake configure step.
+set -euo pipefail
+
+# The one package list of the project.
+PACKAGES=(
+  g++ make cmake ninja-build pkg-config git python3 ccache ca-certificates
+  libgtest-dev libgmock-dev
+  libsqlite3-dev
+)
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build=${VELMORA_BUILD_DIR:-$top/build}
+flags=()
+[ "${CI:-}" = "true" ] && flags+=(-DVELMORA_WERROR=ON)
+cmake -S "$top" -B "$build" -G Ninja "${flags[@]}" "$@" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
