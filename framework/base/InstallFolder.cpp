@@ -3,7 +3,7 @@
 namespace {
 // Written once during start-up before other threads exist, only read afterwards.
 InstallFolder* s_instance = nullptr;
-}
+} // namespace
 
 InstallFolder* InstallFolder::instance()
 {

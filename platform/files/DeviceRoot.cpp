@@ -12,7 +12,9 @@ std::optional<std::filesystem::path> deviceRoot()
     std::error_code error;
     std::filesystem::path root = std::filesystem::absolute(value, error);
     if (error) return std::nullopt;
-    return root.lexically_normal();
+    root = root.lexically_normal();
+    // "/data/x/" names the same root as "/data/x"; without the trailing separator relative paths compare alike.
+    return root.has_filename() ? root : root.parent_path();
 }
 
 std::optional<std::filesystem::path> stateFolder()

@@ -1,3 +1,28 @@
 target_sources(velmora-platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurrentThreadId.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EventObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HandleTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Heap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HeapApi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LastError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleApi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleRegistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MutexObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NamedMutexLock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NamedObjectRegistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectLookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessApi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessSpawner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SemaphoreObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncApi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Synchronization.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadApi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WaitCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WakeToken.cpp
 )

@@ -24,6 +24,9 @@ VELMORA_PLATFORM_API LONG InterlockedDecrement(LONG volatile* value);
 VELMORA_PLATFORM_API LONG InterlockedExchange(LONG volatile* target, LONG value);
 VELMORA_PLATFORM_API LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
 
+#define ERROR_TOO_MANY_POSTS 298L
+#define ERROR_DLL_INIT_FAILED 1114L
+
 VELMORA_PLATFORM_API DWORD GetLastError();
 VELMORA_PLATFORM_API void SetLastError(DWORD error);
 
@@ -145,6 +148,8 @@ VELMORA_PLATFORM_API BOOL HeapDestroy(HANDLE heap);
 VELMORA_PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 VELMORA_PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 VELMORA_PLATFORM_API BOOL HeapValidate(HANDLE heap, DWORD flags, LPCVOID memory);
+// The size asked for when the block was allocated; (SIZE_T)-1 for a block that is not the heap's.
+VELMORA_PLATFORM_API SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID memory);
 VELMORA_PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 VELMORA_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
 
