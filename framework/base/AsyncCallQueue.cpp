@@ -34,6 +34,7 @@ HRESULT AsyncCallQueue::createWithoutWorkerForTest(AsyncCallQueue** queue)
 
 HRESULT AsyncCallQueue::create(AsyncCallQueue** queue, bool startWorker)
 {
+    if (queue == nullptr) return E_INVALIDARG;
     auto* made = new (std::nothrow) AsyncCallQueue;
     if (made == nullptr) return E_OUTOFMEMORY;
     made->m_wakeSemaphore = CreateSemaphoreW(nullptr, 0, kSlotCount, nullptr);

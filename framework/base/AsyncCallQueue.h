@@ -24,8 +24,8 @@ public:
     // Written to the caller's slot index when nothing was queued; cancel ignores it.
     static constexpr WORD kInvalidSlot = 0xFFFF;
 
-    // 0 and the running queue; E_OUTOFMEMORY without memory or when the worker cannot start, E_FAIL when the
-    // semaphore cannot be made.
+    // 0 and the running queue; E_INVALIDARG without an out pointer, E_OUTOFMEMORY without memory or when the
+    // worker cannot start, E_FAIL when the semaphore cannot be made.
     static HRESULT create(AsyncCallQueue** queue);
     // A queue whose calls only run when the ring overflows: tests fill the ring with it.
     static HRESULT createWithoutWorkerForTest(AsyncCallQueue** queue);

@@ -21,7 +21,7 @@ HRESULT createFileStream(LPCWSTR path, IStream** stream)
 
 HRESULT FileStream::open(LPCWSTR path)
 {
-    if (m_open) return E_FAIL;
+    if (m_open || path == nullptr) return E_FAIL;
     HANDLE handle
         = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return E_FAIL;

@@ -1,5 +1,7 @@
 #include "framework/base/RegistryAccess.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <platform/utf.h>
 #include <string>
@@ -34,21 +36,22 @@ bool isStringType(DWORD type)
 }
 
 // Reads at most *size bytes into the buffer, which changes only on success.
-LONG queryBytes(HKEY key, LPCWSTR valueName, void* buffer, DWORD* size)
+LONG queryBytes(HKEY key, LPCWSTR valueName, DWORD storedSize, void* buffer, DWORD* size)
 {
-    std::vector<BYTE> data(*size);
-    DWORD read = *size;
+    std::vector<BYTE> data(std::min(*size, storedSize));
+    auto read = static_cast<DWORD>(data.size());
     LONG result = RegQueryValueExW(key, valueName, nullptr, nullptr, data.data(), &read);
     if (result != ERROR_SUCCESS) return result;
-    std::memcpy(buffer, data.data(), read);
+    if (read > 0) std::memcpy(buffer, data.data(), read);
     *size = read;
     return ERROR_SUCCESS;
 }
 
 // Reads at most *size - 1 characters of UTF-16LE string data as wide text, terminated inside the buffer.
-LONG queryString(HKEY key, LPCWSTR valueName, wchar_t* buffer, DWORD* size)
+LONG queryString(HKEY key, LPCWSTR valueName, DWORD storedSize, wchar_t* buffer, DWORD* size)
 {
-    std::string data((*size - 1) * 2, '\0');
+    std::uint64_t room = (std::uint64_t { *size } - 1) * 2;
+    std::string data(std::min<std::uint64_t>(room, storedSize), '\0');
     auto read = static_cast<DWORD>(data.size());
     LONG result = RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &read);
     if (result != ERROR_SUCCESS) return result;
@@ -75,8 +78,8 @@ LONG readValue(LPCWSTR subKey, LPCWSTR valueName, void* buffer, DWORD* size, Str
     DWORD storedSize = 0;
     if (RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &storedSize) != ERROR_SUCCESS) return E_FAIL;
     if (strings == StringData::AsText && isStringType(type))
-        return queryString(key.get(), valueName, static_cast<wchar_t*>(buffer), size);
-    return queryBytes(key.get(), valueName, buffer, size);
+        return queryString(key.get(), valueName, storedSize, static_cast<wchar_t*>(buffer), size);
+    return queryBytes(key.get(), valueName, storedSize, buffer, size);
 }
 
 } // namespace

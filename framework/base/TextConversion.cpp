@@ -113,14 +113,14 @@ void trimText(wchar_t* text)
 
 char* wideToAnsiAlloc(const wchar_t* text, int length, char* buffer, int bufferSize, int codePage)
 {
-    if (text == nullptr) return nullptr;
+    if (text == nullptr || length < 0) return nullptr;
     int count = length == 0 ? static_cast<int>(std::wcslen(text)) : length;
     return convertInto(count, buffer, bufferSize, encoder(codePageOf(codePage), text, count));
 }
 
 wchar_t* ansiToWideAlloc(const char* text, int length, wchar_t* buffer, int bufferSize, int codePage)
 {
-    if (text == nullptr) return nullptr;
+    if (text == nullptr || length < 0) return nullptr;
     int count = length == 0 ? static_cast<int>(std::strlen(text)) : length;
     return convertInto(count, buffer, bufferSize, decoder(codePageOf(codePage), text, count));
 }
@@ -132,7 +132,7 @@ char* wstringToAnsiAlloc(const std::wstring& text)
 
 std::wstring ansiToWString(const char* text, int length)
 {
-    if (text == nullptr) return {};
+    if (text == nullptr || length < 0) return {};
     int count = length == 0 ? static_cast<int>(std::strlen(text)) : length;
     return convertToText<std::wstring>(count, decoder(CP_ACP, text, count));
 }
@@ -144,7 +144,7 @@ std::wstring toWide(const std::string& text)
 
 std::string ansiStringFromWide(const wchar_t* text, int length)
 {
-    if (text == nullptr) return {};
+    if (text == nullptr || length < 0) return {};
     int count = length == 0 ? static_cast<int>(std::wcslen(text)) : length;
     return convertToText<std::string>(count, encoder(CP_ACP, text, count));
 }

@@ -26,10 +26,12 @@ std::optional<std::filesystem::path> stateFolder()
 
 std::optional<std::filesystem::path> runtimeFolder()
 {
-    auto state = stateFolder();
-    if (!state) return std::nullopt;
-    std::filesystem::path run = *state / "run";
+    auto root = deviceRoot();
+    if (!root) return std::nullopt;
+    // Only a device that exists gets its runtime folder; a mistyped VELMORA_DEVICE must not become one.
     std::error_code error;
+    if (!std::filesystem::is_directory(*root, error)) return std::nullopt;
+    std::filesystem::path run = *root / ".device" / "run";
     std::filesystem::create_directories(run, error);
     if (error) return std::nullopt;
     return run;

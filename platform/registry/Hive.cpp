@@ -4,12 +4,12 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
 #include "kernel/FileDescriptor.h"
 #include "platform/device.h"
 #include "platform/registry.h"
+#include "platform/time.h"
 #include "platform/utf.h"
 #include "registry/ChangeSignal.h"
 #include "registry/SqliteStatement.h"
@@ -86,12 +86,12 @@ LONG registryError(int result)
     }
 }
 
-// 100-ns ticks since 1601, as FILETIME counts.
+// The device's time as FILETIME ticks, for the last write of a key.
 LONGLONG now()
 {
-    using namespace std::chrono;
-    constexpr LONGLONG ticksFrom1601To1970 = 116444736000000000LL;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10 + ticksFrom1601To1970;
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    return static_cast<LONGLONG>(ULONGLONG{time.dwHighDateTime} << 32 | time.dwLowDateTime);
 }
 
 FILETIME fileTime(LONGLONG ticks)
@@ -142,10 +142,14 @@ LONG Hive::open()
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
         if (int result = m_database.execute(pragma); result != SQLITE_OK) return registryError(result);
     }
-    SqliteStatement version(m_database, "PRAGMA user_version");
-    if (int result = version.step(); result != SQLITE_ROW) return registryError(result);
-    if (version.integer(0) == SchemaVersion) return ERROR_SUCCESS;
-    if (version.integer(0) != 0) return ERROR_REGISTRY_CORRUPT;
+    LONGLONG version;
+    {
+        SqliteStatement select(m_database, "PRAGMA user_version");
+        if (int result = select.step(); result != SQLITE_ROW) return registryError(result);
+        version = select.integer(0);
+    }
+    if (version == SchemaVersion) return ERROR_SUCCESS;
+    if (version != 0) return ERROR_REGISTRY_CORRUPT;
     return createSchema();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/types.h"
 #include "registry/KeyPath.h"
 #include "registry/SqliteDatabase.h"
@@ -21,6 +22,12 @@ struct RegistryValue {
     std::vector<BYTE> data;
 
     bool operator==(const RegistryValue&) const = default;
+    // The number a REG_DWORD of 4 little-endian bytes holds; none for anything else.
+    std::optional<DWORD> dword() const
+    {
+        if (type != REG_DWORD || data.size() != 4) return std::nullopt;
+        return DWORD{data[0]} | DWORD{data[1]} << 8 | DWORD{data[2]} << 16 | DWORD{data[3]} << 24;
+    }
 };
 
 // One change of a value: its key's stored path, its folded name and its new value (none when deleted).

@@ -169,11 +169,6 @@ HWND SHFindMenuBar(HWND owner)
 
 namespace velmora::platform {
 
-bool MenuBarButton::pressable() const
-{
-    return (state & TBSTATE_ENABLED) && (state & (TBSTATE_INDETERMINATE | TBSTATE_HIDDEN)) == 0;
-}
-
 std::optional<MenuBarSnapshot> deviceMenuBar()
 {
     for (HWND window : MenuBarRegistry::instance().windows()) {

@@ -8,17 +8,6 @@ namespace velmora::platform {
 
 namespace {
 
-bool isNumber(const RegistryValue& value)
-{
-    return value.type == REG_DWORD && value.data.size() == sizeof(DWORD);
-}
-
-DWORD number(const RegistryValue& value)
-{
-    const std::vector<BYTE>& bytes = value.data;
-    return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
-}
-
 bool isText(const RegistryValue& value)
 {
     return value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
@@ -57,18 +46,19 @@ bool RegistryWatch::consider(const std::optional<RegistryValue>& value)
     if (!value) return before.has_value();
     if (before == value) return false;
     if (!m_hasCondition) return true;
-    if (isNumber(*value)) return changedNumber(before, *value) && meetsNumber(number(*value) & m_mask);
+    if (std::optional<DWORD> number = value->dword())
+        return changedNumber(before, *number) && meetsNumber(*number & m_mask);
     // An absent value counts as an empty text, so creating an empty one changes nothing.
     if (!before && value->data.empty()) return false;
     if (isText(*value)) return meetsText(registryStringFromBytes(value->data.data(), value->data.size()));
     return m_comparison == REG_CT_ANYTHING;
 }
 
-bool RegistryWatch::changedNumber(const std::optional<RegistryValue>& before, const RegistryValue& after) const
+bool RegistryWatch::changedNumber(const std::optional<RegistryValue>& before, DWORD after) const
 {
     // An absent value, or one that is not a number, counts as 0.
-    DWORD old = before && isNumber(*before) ? number(*before) : 0;
-    return (old & m_mask) != (number(after) & m_mask);
+    DWORD old = before ? before->dword().value_or(0) : 0;
+    return (old & m_mask) != (after & m_mask);
 }
 
 bool RegistryWatch::meetsNumber(DWORD value) const

@@ -28,7 +28,7 @@ public:
     void call(HREGNOTIFY notification, const std::optional<RegistryValue>& value) const;
 
 private:
-    bool changedNumber(const std::optional<RegistryValue>& before, const RegistryValue& after) const;
+    bool changedNumber(const std::optional<RegistryValue>& before, DWORD after) const;
     bool meetsNumber(DWORD value) const;
     bool meetsText(const std::wstring& value) const;
 

@@ -41,9 +41,9 @@ HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR name, DWORD* data)
     if (data == nullptr) return E_INVALIDARG;
     RegistryValue value;
     if (LONG result = readValue(root, subKey, name, value); result != ERROR_SUCCESS) return HRESULT_FROM_WIN32(result);
-    if (value.type != REG_DWORD || value.data.size() != sizeof(DWORD)) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    const std::vector<BYTE>& bytes = value.data;
-    *data = DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
+    std::optional<DWORD> number = value.dword();
+    if (!number) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    *data = *number;
     return S_OK;
 }
 

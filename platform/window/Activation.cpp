@@ -27,7 +27,7 @@ bool localWindowExists(HWND window)
     return manager.find(window) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool Activation::bringToForeground(HWND window)
 {
@@ -51,7 +51,8 @@ HWND Activation::foreground()
 {
     HWND window = ForegroundRecord::get();
     if (window == nullptr) return nullptr;
-    bool exists = WindowManager::isLocal(window) ? localWindowExists(window) : PublishedWindows::find(window).has_value();
+    bool exists
+        = WindowManager::isLocal(window) ? localWindowExists(window) : PublishedWindows::find(window).has_value();
     return exists ? window : nullptr;
 }
 
@@ -123,4 +124,4 @@ void Activation::request(HWND window, bool activating, HWND other)
     ProcessChannel::send(*folder, static_cast<pid_t>(WindowManager::processOf(window)), remote);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -25,4 +25,4 @@ private:
     static void request(HWND window, bool activating, HWND other);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

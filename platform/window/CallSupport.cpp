@@ -1,10 +1,10 @@
 #include "window/CallSupport.h"
 
-#include <algorithm>
-
 #include "platform/kernel.h"
 #include "window/MessagePump.h"
 #include "window/PublishedWindows.h"
+
+#include <algorithm>
 
 namespace velmora::platform {
 
@@ -60,4 +60,4 @@ LRESULT sendIfWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return MessagePump::send(window, message, wParam, lParam);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

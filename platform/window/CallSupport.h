@@ -1,11 +1,11 @@
 // Small pieces the window calls share.
 #pragma once
 
-#include <memory>
-#include <string_view>
-
 #include "platform/window.h"
 #include "window/WindowManager.h"
+
+#include <memory>
+#include <string_view>
 
 namespace velmora::platform {
 
@@ -26,4 +26,4 @@ void publishWindow(HWND window);
 // Sends message to a window when it still exists; without the lock.
 LRESULT sendIfWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 #include "window/CallSupport.h"
 #include "window/WindowManager.h"
 
+#include <algorithm>
+
 using namespace velmora::platform;
 
 namespace {
@@ -35,7 +37,7 @@ void takeFocus(HWND window)
     SetFocus(window);
 }
 
-}  // namespace
+} // namespace
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -58,7 +60,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         auto held = manager.lock();
         auto record = manager.find(window);
         if (!record || wParam == 0) return 0;
-        return copyText(record->title, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
+        return copyText(
+            record->title, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
     }
     case WM_GETTEXTLENGTH: {
         WindowManager& manager = WindowManager::instance();

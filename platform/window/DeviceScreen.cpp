@@ -1,56 +1,21 @@
 #include "window/DeviceScreen.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "platform/device.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 namespace velmora::platform {
-
-std::mutex DeviceScreen::s_mutex;
-struct stat DeviceScreen::s_seen {};
-bool DeviceScreen::s_haveSeen = false;
-SIZE DeviceScreen::s_size = DeviceScreen::s_defaultSize;
-
-namespace {
-
-bool sameFile(const struct stat& first, const struct stat& second)
-{
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_size == second.st_size &&
-           first.st_mtim.tv_sec == second.st_mtim.tv_sec && first.st_mtim.tv_nsec == second.st_mtim.tv_nsec;
-}
-
-bool isValid(SIZE size)
-{
-    return size.cx >= 1 && size.cy >= 1 && size.cx <= DeviceScreen::s_largestSide &&
-           size.cy <= DeviceScreen::s_largestSide;
-}
-
-}  // namespace
 
 SIZE DeviceScreen::size()
 {
     auto state = stateFolder();
-    if (!state) return s_defaultSize;
-    std::string path = (*state / "screen").string();
-    struct stat current;
-    std::lock_guard<std::mutex> held(s_mutex);
-    if (stat(path.c_str(), &current) != 0) {
-        s_haveSeen = false;
-        return s_defaultSize;
-    }
-    if (!s_haveSeen || !sameFile(current, s_seen)) {
-        s_size = read(path.c_str());
-        s_seen = current;
-        s_haveSeen = true;
-    }
-    return s_size;
+    return state ? read(*state / "screen") : s_defaultSize;
 }
 
 bool DeviceScreen::setSize(SIZE size)
@@ -84,22 +49,27 @@ bool DeviceScreen::setSize(SIZE size)
     return true;
 }
 
-SIZE DeviceScreen::read(const char* path)
+SIZE DeviceScreen::read(const std::filesystem::path& file)
 {
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return s_defaultSize;
     char text[64] = {};
     ssize_t got = ::read(descriptor, text, sizeof text - 1);
     close(descriptor);
     if (got <= 0) return s_defaultSize;
-    SIZE size{};
+    SIZE size {};
     char extra = 0;
     long width = 0;
     long height = 0;
     int fields = std::sscanf(text, "%ld %ld %c", &width, &height, &extra);
     if (fields != 2 || width > s_largestSide || height > s_largestSide) return s_defaultSize;
-    size = SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
+    size = SIZE { static_cast<LONG>(width), static_cast<LONG>(height) };
     return isValid(size) ? size : s_defaultSize;
+}
+
+bool DeviceScreen::isValid(SIZE size)
+{
+    return size.cx >= 1 && size.cy >= 1 && size.cx <= s_largestSide && size.cy <= s_largestSide;
 }
 
 SIZE screenSize()
@@ -112,7 +82,7 @@ bool setScreenSize(SIZE size)
     return DeviceScreen::setSize(size);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform
 
 int GetSystemMetrics(int index)
 {

@@ -2,9 +2,7 @@
 // and its later runs, agree; turning the device swaps the two.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <mutex>
+#include <filesystem>
 
 #include "platform/types.h"
 
@@ -15,17 +13,13 @@ public:
     static constexpr SIZE s_defaultSize{480, 800};
     static constexpr LONG s_largestSide = 16384;
 
-    // Read again only when the file changed, so asking every frame costs one stat.
+    // Read at every call (a few bytes): a turn made by another process counts at once.
     static SIZE size();
     static bool setSize(SIZE size);
 
 private:
-    static SIZE read(const char* path);
-
-    static std::mutex s_mutex;
-    static struct stat s_seen;
-    static bool s_haveSeen;
-    static SIZE s_size;
+    static SIZE read(const std::filesystem::path& file);
+    static bool isValid(SIZE size);
 };
 
 }  // namespace velmora::platform

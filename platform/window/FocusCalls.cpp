@@ -20,7 +20,7 @@ std::shared_ptr<WindowRecord> ownWindow(WindowManager& manager, const ThreadQueu
     return record;
 }
 
-}  // namespace
+} // namespace
 
 HWND SetFocus(HWND window)
 {

@@ -1,21 +1,20 @@
 #include "window/ForegroundRecord.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "window/PublishedWindows.h"
 
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
-
-#include "window/PublishedWindows.h"
+#include <unistd.h>
 
 namespace velmora::platform {
 
 namespace {
 
-std::atomic<HWND> s_withoutDevice{nullptr};
+std::atomic<HWND> s_withoutDevice { nullptr };
 
 std::optional<std::filesystem::path> recordFile()
 {
@@ -24,7 +23,7 @@ std::optional<std::filesystem::path> recordFile()
     return *windows / "foreground";
 }
 
-}  // namespace
+} // namespace
 
 HWND ForegroundRecord::get()
 {
@@ -69,4 +68,4 @@ void ForegroundRecord::forget(HWND window)
     if (window != nullptr && get() == window) set(nullptr);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -15,4 +15,4 @@ public:
     static void forget(HWND window);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -19,9 +19,11 @@ std::optional<wchar_t> KeyTranslation::character(UINT virtualKey, bool shift)
         break;
     }
     if (virtualKey >= '0' && virtualKey <= '9') return static_cast<wchar_t>(virtualKey);
-    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) return static_cast<wchar_t>(L'0' + virtualKey - VK_NUMPAD0);
-    if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<wchar_t>(shift ? virtualKey : virtualKey - 'A' + 'a');
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9)
+        return static_cast<wchar_t>(L'0' + virtualKey - VK_NUMPAD0);
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return static_cast<wchar_t>(shift ? virtualKey : virtualKey - 'A' + 'a');
     return std::nullopt;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

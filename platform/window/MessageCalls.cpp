@@ -1,9 +1,4 @@
 // Posting, sending, retrieving, translating and dispatching messages, and waiting for them beside kernel objects.
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-
 #include "kernel/WaitCore.h"
 #include "kernel/WakeToken.h"
 #include "platform/kernel.h"
@@ -14,6 +9,10 @@
 #include "window/ProcessChannel.h"
 #include "window/PublishedWindows.h"
 #include "window/WindowManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
 
 using namespace velmora::platform;
 
@@ -48,7 +47,8 @@ BOOL broadcast(UINT message, WPARAM wParam, LPARAM lParam)
             if (record->isTopLevel() && record->state == WindowState::Alive) local.push_back(record->handle);
         }
     }
-    for (HWND window : local) MessagePump::post(window, message, wParam, lParam, QS_POSTMESSAGE);
+    for (HWND window : local)
+        MessagePump::post(window, message, wParam, lParam, QS_POSTMESSAGE);
     for (const PublishedWindow& published : PublishedWindows::others())
         postToOtherProcess(published, message, wParam, lParam);
     return TRUE;
@@ -61,7 +61,7 @@ bool inputReady(const WindowManager& manager, const ThreadQueue& queue, DWORD wa
     UINT bits = queue.newBits(now);
     if (flags & MWMO_INPUTAVAILABLE) {
         bits = queue.waitingBits(now);
-        if (manager.windowToPaint(queue.threadId(), MessageFilter{})) bits |= QS_PAINT;
+        if (manager.windowToPaint(queue.threadId(), MessageFilter {})) bits |= QS_PAINT;
     }
     return (bits & wakeMask) != 0;
 }
@@ -72,7 +72,7 @@ DWORD millisecondsUntil(std::chrono::steady_clock::time_point when)
     return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
 }
 
-}  // namespace
+} // namespace
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -129,7 +129,7 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    switch (MessagePump::retrieve(message, MessageFilter{window, filterMin, filterMax}, true, true)) {
+    switch (MessagePump::retrieve(message, MessageFilter { window, filterMin, filterMax }, true, true)) {
     case MessagePump::Retrieval::Message:
         return message->message == WM_QUIT ? FALSE : TRUE;
     case MessagePump::Retrieval::BadWindow:
@@ -147,7 +147,7 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    MessageFilter filter{window, filterMin, filterMax};
+    MessageFilter filter { window, filterMin, filterMax };
     switch (MessagePump::retrieve(message, filter, (remove & PM_REMOVE) != 0, false)) {
     case MessagePump::Retrieval::Message:
         return TRUE;
@@ -181,7 +181,7 @@ BOOL TranslateMessage(const MSG* message)
         target = manager.queueOf(record->threadId);
         if (!target) return TRUE;
     }
-    MSG typed{message->hwnd, WM_CHAR, static_cast<WPARAM>(*character), message->lParam, GetTickCount(), message->pt};
+    MSG typed { message->hwnd, WM_CHAR, static_cast<WPARAM>(*character), message->lParam, GetTickCount(), message->pt };
     target->postFirst(typed);
     return TRUE;
 }
@@ -229,7 +229,7 @@ DWORD GetQueueStatus(UINT flags)
     auto held = manager.lock();
     auto now = std::chrono::steady_clock::now();
     UINT waiting = queue->waitingBits(now);
-    if (manager.windowToPaint(queue->threadId(), MessageFilter{})) waiting |= QS_PAINT;
+    if (manager.windowToPaint(queue->threadId(), MessageFilter {})) waiting |= QS_PAINT;
     UINT fresh = queue->newBits(now);
     queue->clearNew(flags, now);
     return static_cast<DWORD>(MAKELONG(fresh & flags, waiting & flags));
@@ -250,7 +250,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     WindowManager& manager = WindowManager::instance();
     std::shared_ptr<ThreadQueue> queue = manager.currentQueue();
     std::vector<WaitableObject*> waited;
-    for (const auto& object : *objects) waited.push_back(object.get());
+    for (const auto& object : *objects)
+        waited.push_back(object.get());
     waited.push_back(queue->wakeToken().get());
 
     auto start = std::chrono::steady_clock::now();
@@ -262,7 +263,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (inputReady(manager, *queue, wakeMask, flags)) return WAIT_OBJECT_0 + count;
             // Cleared under the window lock: a post made after this check signals the token again.
             queue->wakeToken()->clear();
-            if (wakeMask & QS_TIMER) timerDue = queue->nextTimerDue(MessageFilter{}, std::chrono::steady_clock::now());
+            if (wakeMask & QS_TIMER) timerDue = queue->nextTimerDue(MessageFilter {}, std::chrono::steady_clock::now());
         }
         DWORD slice = milliseconds == INFINITE ? INFINITE : millisecondsUntil(deadline);
         if (timerDue) slice = std::min(slice, millisecondsUntil(*timerDue));

@@ -24,7 +24,7 @@ MessagePump::Retrieval MessagePump::retrieve(MSG* message, const MessageFilter& 
         std::optional<MSG> generated = queue->takeQuit(remove);
         if (!generated) {
             if (auto window = manager.windowToPaint(queue->threadId(), filter)) {
-                generated = MSG{};
+                generated = MSG {};
                 generated->hwnd = window->handle;
                 generated->message = WM_PAINT;
             }
@@ -58,10 +58,9 @@ bool MessagePump::post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     return true;
 }
 
-void MessagePump::postToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                              UINT kind)
+void MessagePump::postToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT kind)
 {
-    MSG posted{window, message, wParam, lParam, 0, {}};
+    MSG posted { window, message, wParam, lParam, 0, {} };
     stamp(posted);
     queue.post(posted, kind);
 }
@@ -89,7 +88,7 @@ LRESULT MessagePump::send(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->sender = queue;
-    target->pushIncoming({sent, {}});
+    target->pushIncoming({ sent, {} });
     // While waiting, handle what others send to this thread, so two threads sending to each other both finish.
     while (!sent->answered) {
         if (handleIncoming(held, *queue)) continue;
@@ -106,7 +105,7 @@ void MessagePump::runOnThread(DWORD threadId, std::function<void()> task)
     }
     WindowManager& manager = WindowManager::instance();
     auto held = manager.lock();
-    if (auto queue = manager.queueOf(threadId)) queue->pushIncoming({nullptr, std::move(task)});
+    if (auto queue = manager.queueOf(threadId)) queue->pushIncoming({ nullptr, std::move(task) });
 }
 
 bool MessagePump::handleIncoming(std::unique_lock<std::mutex>& held, ThreadQueue& queue)
@@ -145,4 +144,4 @@ void MessagePump::stamp(MSG& message)
     message.pt = WindowManager::instance().pointerPosition();
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

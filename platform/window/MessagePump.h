@@ -1,21 +1,21 @@
 // Posting, sending and retrieving messages for the windows and threads of this process.
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "platform/window.h"
 #include "window/ThreadQueue.h"
 #include "window/WindowManager.h"
+
+#include <functional>
+#include <memory>
 
 namespace velmora::platform {
 
 class MessagePump {
 public:
     enum class Retrieval {
-        Message,    // *message holds it
-        Nothing,    // nothing waits (only without waiting)
-        BadWindow,  // the filter window is not a window of the calling thread
+        Message, // *message holds it
+        Nothing, // nothing waits (only without waiting)
+        BadWindow, // the filter window is not a window of the calling thread
     };
 
     // The heart of GetMessageW and PeekMessageW. Messages sent by other threads are handled first; then come
@@ -44,4 +44,4 @@ private:
     static void stamp(MSG& message);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

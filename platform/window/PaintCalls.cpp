@@ -19,7 +19,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
         if (window == nullptr) {
             // Every window of the process, as a repaint of the whole screen would.
             for (const auto& record : manager.windows()) {
-                if (Painting::invalidate(manager, *record, nullptr, erase != FALSE)) invalidated.push_back(record->handle);
+                if (Painting::invalidate(manager, *record, nullptr, erase != FALSE))
+                    invalidated.push_back(record->handle);
             }
         } else {
             auto record = localWindow(manager, window);
@@ -27,7 +28,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
             if (Painting::invalidate(manager, *record, rect, erase != FALSE)) invalidated.push_back(window);
         }
     }
-    for (HWND changed : invalidated) WindowSystem::notifyInvalidated(changed);
+    for (HWND changed : invalidated)
+        WindowSystem::notifyInvalidated(changed);
     return TRUE;
 }
 
@@ -47,7 +49,7 @@ BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase)
     auto held = manager.lock();
     auto record = localWindow(manager, window);
     if (!record) return FALSE;
-    if (rect != nullptr) *rect = record->update.empty ? RECT{} : record->update.bounds;
+    if (rect != nullptr) *rect = record->update.empty ? RECT {} : record->update.bounds;
     return record->update.empty ? FALSE : TRUE;
 }
 
@@ -76,8 +78,8 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        *paint = PAINTSTRUCT{};
-        paint->rcPaint = record->update.empty ? RECT{} : record->update.bounds;
+        *paint = PAINTSTRUCT {};
+        paint->rcPaint = record->update.empty ? RECT {} : record->update.bounds;
         paint->fErase = record->update.erase ? TRUE : FALSE;
         Painting::validate(*record, nullptr);
     }

@@ -13,15 +13,15 @@ bool isEmpty(const RECT& rect)
 
 bool covers(const RECT& outer, const RECT& inner)
 {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right
+        && outer.bottom >= inner.bottom;
 }
 
-}  // namespace
+} // namespace
 
 bool Painting::invalidate(WindowManager& manager, WindowRecord& record, const RECT* rect, bool erase)
 {
-    RECT client{0, 0, record.width(), record.height()};
+    RECT client { 0, 0, record.width(), record.height() };
     RECT added = client;
     if (rect != nullptr) {
         added.left = std::max(rect->left, client.left);
@@ -51,7 +51,7 @@ bool Painting::invalidate(WindowManager& manager, WindowRecord& record, const RE
 void Painting::validate(WindowRecord& record, const RECT* rect)
 {
     if (rect != nullptr && !covers(*rect, record.update.bounds)) return;
-    record.update = UpdateRegion{};
+    record.update = UpdateRegion {};
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

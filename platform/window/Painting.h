@@ -17,4 +17,4 @@ public:
     static void validate(WindowRecord& record, const RECT* rect);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,20 +1,19 @@
 #include "window/ProcessChannel.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "kernel/FileDescriptor.h"
+#include "window/RemoteDelivery.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
-
-#include "kernel/FileDescriptor.h"
-#include "window/RemoteDelivery.h"
+#include <unistd.h>
 
 namespace velmora::platform {
 
@@ -25,7 +24,7 @@ constexpr int s_sendTimeoutSeconds = 2;
 // The socket's address through the folder's descriptor, so a deep device root never meets the 108-byte limit.
 sockaddr_un addressIn(const FileDescriptor& folder, const std::string& name)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder.get(), name.c_str());
     return address;
@@ -48,7 +47,7 @@ long senderUser(msghdr& header)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string ProcessChannel::socketName(pid_t processId)
 {
@@ -67,9 +66,10 @@ void ProcessChannel::listen(const std::filesystem::path& folder)
         unlinkat(directory.get(), name.c_str(), 0);
         sockaddr_un address = addressIn(directory, name);
         int passCredentials = 1;
-        if (bind(socketDescriptor.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            fchmodat(directory.get(), name.c_str(), 0600, 0) != 0 ||
-            setsockopt(socketDescriptor.get(), SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0)
+        if (bind(socketDescriptor.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || fchmodat(directory.get(), name.c_str(), 0600, 0) != 0
+            || setsockopt(socketDescriptor.get(), SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials)
+                != 0)
             return;
         // Both live until the process ends; the file goes with it.
         static FileDescriptor* s_socket = new FileDescriptor(std::move(socketDescriptor));
@@ -85,13 +85,13 @@ DWORD ProcessChannel::send(const std::filesystem::path& folder, pid_t processId,
     FileDescriptor socketDescriptor(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!directory.valid() || !socketDescriptor.valid()) return ERROR_INVALID_WINDOW_HANDLE;
     // A receiver that stops reading must not hold the sender for ever.
-    timeval timeout{s_sendTimeoutSeconds, 0};
+    timeval timeout { s_sendTimeoutSeconds, 0 };
     setsockopt(socketDescriptor.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     sockaddr_un address = addressIn(directory, socketName(processId));
     ssize_t sent;
     do {
         sent = sendto(socketDescriptor.get(), &request, sizeof request, MSG_NOSIGNAL,
-                      reinterpret_cast<sockaddr*>(&address), sizeof address);
+            reinterpret_cast<sockaddr*>(&address), sizeof address);
     } while (sent < 0 && errno == EINTR);
     if (sent == static_cast<ssize_t>(sizeof request)) return ERROR_SUCCESS;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ERROR_TIMEOUT;
@@ -103,8 +103,8 @@ void ProcessChannel::receive(int descriptor)
     for (;;) {
         RemoteRequest request;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        iovec vector{&request, sizeof request};
-        msghdr header{};
+        iovec vector { &request, sizeof request };
+        msghdr header {};
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
         header.msg_control = control;
@@ -120,4 +120,4 @@ void ProcessChannel::receive(int descriptor)
     }
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

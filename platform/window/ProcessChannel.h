@@ -2,13 +2,12 @@
 // thread that hands what arrives to the window system.
 #pragma once
 
-#include <sys/types.h>
+#include "platform/types.h"
+#include "window/RemoteRequest.h"
 
 #include <filesystem>
 #include <string>
-
-#include "platform/types.h"
-#include "window/RemoteRequest.h"
+#include <sys/types.h>
 
 namespace velmora::platform {
 
@@ -26,4 +25,4 @@ private:
     static void receive(int descriptor);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

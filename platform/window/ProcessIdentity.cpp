@@ -1,11 +1,10 @@
 #include "window/ProcessIdentity.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace velmora::platform {
 
@@ -23,13 +22,13 @@ std::optional<std::string> readStat(pid_t processId)
     return std::string(buffer, static_cast<size_t>(got));
 }
 
-}  // namespace
+} // namespace
 
 ProcessIdentity ProcessIdentity::own()
 {
-    static const ProcessIdentity s_own = running(getpid()).value_or(ProcessIdentity{getpid(), 0});
+    static const ProcessIdentity s_own = running(getpid()).value_or(ProcessIdentity { getpid(), 0 });
     // After a fork the child is another process.
-    if (s_own.processId != getpid()) return running(getpid()).value_or(ProcessIdentity{getpid(), 0});
+    if (s_own.processId != getpid()) return running(getpid()).value_or(ProcessIdentity { getpid(), 0 });
     return s_own;
 }
 
@@ -44,7 +43,8 @@ std::optional<ProcessIdentity> ProcessIdentity::running(pid_t processId)
     const char* field = stat->c_str() + nameEnd + 1;
     char* end = nullptr;
     // Field 3 is the state; field 22 the start time.
-    while (*field == ' ') ++field;
+    while (*field == ' ')
+        ++field;
     char state = *field;
     if (state == 'Z' || state == 'X' || state == 'x') return std::nullopt;
     for (int number = 3; number < 22; ++number) {
@@ -54,7 +54,7 @@ std::optional<ProcessIdentity> ProcessIdentity::running(pid_t processId)
     }
     unsigned long long startTime = std::strtoull(field, &end, 10);
     if (end == field) return std::nullopt;
-    return ProcessIdentity{processId, startTime};
+    return ProcessIdentity { processId, startTime };
 }
 
 bool ProcessIdentity::isRunning() const
@@ -63,4 +63,4 @@ bool ProcessIdentity::isRunning() const
     return current && current->startTime == startTime;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

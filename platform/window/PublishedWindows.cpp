@@ -1,22 +1,21 @@
 #include "window/PublishedWindows.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/device.h"
+#include "platform/utf.h"
+#include "window/ProcessChannel.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
-
-#include "platform/device.h"
-#include "platform/utf.h"
-#include "window/ProcessChannel.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::platform {
 
@@ -71,8 +70,7 @@ std::optional<std::string> field(std::istringstream& lines, const std::string& k
     return line.substr(key.size() + 1);
 }
 
-template <class Number>
-bool parseNumber(const std::string& text, int base, Number* value)
+template <class Number> bool parseNumber(const std::string& text, int base, Number* value)
 {
     if (text.empty() || text.size() > 20 || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     char* end = nullptr;
@@ -116,11 +114,12 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& t
 void removeOwnFiles()
 {
     std::lock_guard<std::mutex> held(s_writeMutex);
-    for (HWND window : *s_ownPublished) unlink((*s_ownFolder / windowFileName(window)).c_str());
+    for (HWND window : *s_ownPublished)
+        unlink((*s_ownFolder / windowFileName(window)).c_str());
     s_ownPublished->clear();
 }
 
-}  // namespace
+} // namespace
 
 std::string windowFileName(HWND window)
 {
@@ -180,7 +179,7 @@ std::vector<PublishedWindow> PublishedWindows::others()
         if (window && !(window->owner == ProcessIdentity::own())) found.push_back(*window);
     }
     std::sort(found.begin(), found.end(),
-              [](const PublishedWindow& first, const PublishedWindow& second) { return first.handle < second.handle; });
+        [](const PublishedWindow& first, const PublishedWindow& second) { return first.handle < second.handle; });
     return found;
 }
 
@@ -188,10 +187,10 @@ std::string PublishedWindows::format(const PublishedWindow& window)
 {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "handle %016" PRIxPTR "\nprocess %d %llu\nthread %u\n",
-                  reinterpret_cast<uintptr_t>(window.handle), static_cast<int>(window.owner.processId),
-                  window.owner.startTime, static_cast<unsigned>(window.threadId));
-    return std::string(s_header) + "\n" + numbers + "class " + escape(window.className) + "\ntitle " +
-           escape(window.title) + "\n";
+        reinterpret_cast<uintptr_t>(window.handle), static_cast<int>(window.owner.processId), window.owner.startTime,
+        static_cast<unsigned>(window.threadId));
+    return std::string(s_header) + "\n" + numbers + "class " + escape(window.className) + "\ntitle "
+        + escape(window.title) + "\n";
 }
 
 std::optional<PublishedWindow> PublishedWindows::parse(const std::string& text)
@@ -210,10 +209,10 @@ std::optional<PublishedWindow> PublishedWindows::parse(const std::string& text)
     uintptr_t handleValue = 0;
     unsigned processId = 0;
     size_t space = process->find(' ');
-    if (!parseNumber(*handle, 16, &handleValue) || handleValue == 0 || space == std::string::npos ||
-        !parseNumber(process->substr(0, space), 10, &processId) || processId == 0 || processId > 0x7FFFFFFFu ||
-        !parseNumber(process->substr(space + 1), 10, &window.owner.startTime) ||
-        !parseNumber(*thread, 10, &window.threadId) || (handleValue >> 32) != processId)
+    if (!parseNumber(*handle, 16, &handleValue) || handleValue == 0 || space == std::string::npos
+        || !parseNumber(process->substr(0, space), 10, &processId) || processId == 0 || processId > 0x7FFFFFFFu
+        || !parseNumber(process->substr(space + 1), 10, &window.owner.startTime)
+        || !parseNumber(*thread, 10, &window.threadId) || (handleValue >> 32) != processId)
         return std::nullopt;
     auto classText = unescape(*className);
     auto titleText = unescape(*title);
@@ -246,4 +245,4 @@ void PublishedWindows::removeStale(const std::filesystem::path& file, const Publ
         unlink((file.parent_path() / ProcessChannel::socketName(window.owner.processId)).c_str());
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

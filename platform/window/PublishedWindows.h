@@ -2,13 +2,13 @@
 // beside the socket of each process that owns some. The folder is private to the user (0700).
 #pragma once
 
+#include "platform/window.h"
+#include "window/ProcessIdentity.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/window.h"
-#include "window/ProcessIdentity.h"
 
 namespace velmora::platform {
 
@@ -45,4 +45,4 @@ private:
 
 std::string windowFileName(HWND window);
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

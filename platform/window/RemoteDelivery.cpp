@@ -22,7 +22,7 @@ void RemoteDelivery::deliver(const RemoteRequest& request)
         if (request.kind == RemoteRequestKind::Post) {
             if (auto queue = manager.queueOf(owner)) {
                 MessagePump::postToQueue(*queue, window, request.message, static_cast<WPARAM>(request.wParam),
-                                         static_cast<LPARAM>(request.lParam), QS_POSTMESSAGE);
+                    static_cast<LPARAM>(request.lParam), QS_POSTMESSAGE);
             }
             return;
         }
@@ -33,4 +33,4 @@ void RemoteDelivery::deliver(const RemoteRequest& request)
         MessagePump::runOnThread(owner, [window, other] { Activation::deactivate(window, other); });
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

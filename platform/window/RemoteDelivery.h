@@ -11,4 +11,4 @@ public:
     static void deliver(const RemoteRequest& request);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -7,13 +7,13 @@
 namespace velmora::platform {
 
 enum class RemoteRequestKind : std::uint32_t {
-    Post = 1,        // post message, wParam, lParam to window
-    Activate = 2,    // window becomes the foreground window; otherWindow was it before
-    Deactivate = 3,  // window stops being the foreground window; otherWindow follows it
+    Post = 1, // post message, wParam, lParam to window
+    Activate = 2, // window becomes the foreground window; otherWindow was it before
+    Deactivate = 3, // window stops being the foreground window; otherWindow follows it
 };
 
 struct RemoteRequest {
-    static constexpr std::uint32_t s_magic = 0x4E495756;  // "VWIN"
+    static constexpr std::uint32_t s_magic = 0x4E495756; // "VWIN"
 
     std::uint32_t magic = s_magic;
     RemoteRequestKind kind = RemoteRequestKind::Post;
@@ -26,4 +26,4 @@ struct RemoteRequest {
 };
 static_assert(sizeof(RemoteRequest) == 48);
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

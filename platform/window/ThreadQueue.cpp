@@ -1,8 +1,8 @@
 #include "window/ThreadQueue.h"
 
-#include <algorithm>
-
 #include "kernel/WakeToken.h"
+
+#include <algorithm>
 
 namespace velmora::platform {
 
@@ -20,7 +20,9 @@ bool MessageFilter::matchesMessage(UINT message) const
 }
 
 ThreadQueue::ThreadQueue(DWORD threadId, std::shared_ptr<WakeToken> wakeToken)
-    : m_threadId(threadId), m_lookedAt(std::chrono::steady_clock::now()), m_wakeToken(std::move(wakeToken))
+    : m_threadId(threadId)
+    , m_lookedAt(std::chrono::steady_clock::now())
+    , m_wakeToken(std::move(wakeToken))
 {
 }
 
@@ -40,23 +42,22 @@ void ThreadQueue::end()
 
 void ThreadQueue::post(const MSG& message, UINT kind)
 {
-    m_posted.push_back({message, kind});
+    m_posted.push_back({ message, kind });
     markNew(kind);
     wake();
 }
 
 void ThreadQueue::postFirst(const MSG& message)
 {
-    m_posted.push_front({message, QS_POSTMESSAGE});
+    m_posted.push_front({ message, QS_POSTMESSAGE });
     markNew(QS_POSTMESSAGE);
     wake();
 }
 
 std::optional<MSG> ThreadQueue::takePosted(const MessageFilter& filter, bool remove)
 {
-    auto found = std::find_if(m_posted.begin(), m_posted.end(), [&filter](const PostedMessage& posted) {
-        return filter.matches(posted.message.hwnd, posted.message.message);
-    });
+    auto found = std::find_if(m_posted.begin(), m_posted.end(),
+        [&filter](const PostedMessage& posted) { return filter.matches(posted.message.hwnd, posted.message.message); });
     if (found == m_posted.end()) return std::nullopt;
     MSG message = found->message;
     if (remove) m_posted.erase(found);
@@ -80,7 +81,7 @@ std::optional<MSG> ThreadQueue::takeQuit(bool remove)
 {
     if (!m_quit) return std::nullopt;
     if (remove) m_quit = false;
-    MSG message{};
+    MSG message {};
     message.message = WM_QUIT;
     message.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(m_quitCode));
     return message;
@@ -104,7 +105,8 @@ std::optional<IncomingCall> ThreadQueue::takeIncoming()
 UINT_PTR ThreadQueue::setTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure, SteadyTime now)
 {
     auto same = [window](UINT_PTR candidate) {
-        return [window, candidate](const WindowTimer& timer) { return timer.window == window && timer.id == candidate; };
+        return
+            [window, candidate](const WindowTimer& timer) { return timer.window == window && timer.id == candidate; };
     };
     if (window == nullptr && (id == 0 || std::none_of(m_timers.begin(), m_timers.end(), same(id)))) {
         do {
@@ -112,15 +114,15 @@ UINT_PTR ThreadQueue::setTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC 
         } while (id == 0 || std::any_of(m_timers.begin(), m_timers.end(), same(id)));
     }
     std::erase_if(m_timers, same(id));
-    m_timers.push_back({window, id, elapse, procedure, now + std::chrono::milliseconds(elapse)});
+    m_timers.push_back({ window, id, elapse, procedure, now + std::chrono::milliseconds(elapse) });
     return id;
 }
 
 bool ThreadQueue::killTimer(HWND window, UINT_PTR id)
 {
     return std::erase_if(m_timers, [window, id](const WindowTimer& timer) {
-               return timer.window == window && timer.id == id;
-           }) > 0;
+        return timer.window == window && timer.id == id;
+    }) > 0;
 }
 
 void ThreadQueue::killTimersOf(HWND window)
@@ -131,11 +133,10 @@ void ThreadQueue::killTimersOf(HWND window)
 std::optional<MSG> ThreadQueue::takeDueTimer(const MessageFilter& filter, bool remove, SteadyTime now)
 {
     if (!filter.matchesMessage(WM_TIMER)) return std::nullopt;
-    auto due = std::find_if(m_timers.begin(), m_timers.end(), [&filter, now](const WindowTimer& timer) {
-        return timer.due <= now && filter.matchesWindow(timer.window);
-    });
+    auto due = std::find_if(m_timers.begin(), m_timers.end(),
+        [&filter, now](const WindowTimer& timer) { return timer.due <= now && filter.matchesWindow(timer.window); });
     if (due == m_timers.end()) return std::nullopt;
-    MSG message{};
+    MSG message {};
     message.hwnd = due->window;
     message.message = WM_TIMER;
     message.wParam = due->id;
@@ -164,7 +165,8 @@ bool ThreadQueue::hasTimer(HWND window, UINT_PTR id, TIMERPROC procedure) const
 UINT ThreadQueue::waitingBits(SteadyTime now) const
 {
     UINT bits = 0;
-    for (const PostedMessage& posted : m_posted) bits |= posted.kind;
+    for (const PostedMessage& posted : m_posted)
+        bits |= posted.kind;
     if (bits & QS_POSTMESSAGE) bits |= QS_ALLPOSTMESSAGE;
     if (m_quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (!m_incoming.empty()) bits |= QS_SENDMESSAGE;
@@ -176,9 +178,8 @@ UINT ThreadQueue::waitingBits(SteadyTime now) const
 UINT ThreadQueue::newBits(SteadyTime now) const
 {
     UINT bits = m_newBits;
-    bool timerBecameDue = std::any_of(m_timers.begin(), m_timers.end(), [this, now](const WindowTimer& timer) {
-        return timer.due > m_lookedAt && timer.due <= now;
-    });
+    bool timerBecameDue = std::any_of(m_timers.begin(), m_timers.end(),
+        [this, now](const WindowTimer& timer) { return timer.due > m_lookedAt && timer.due <= now; });
     if (timerBecameDue) bits |= QS_TIMER;
     return bits;
 }
@@ -195,4 +196,4 @@ void ThreadQueue::wake()
     m_wakeToken->signal();
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,6 +2,8 @@
 // and the thread's focus, active and capture windows. Used with the window manager's lock held.
 #pragma once
 
+#include "platform/window.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace velmora::platform {
 
@@ -135,4 +135,4 @@ private:
     bool m_shiftDown = false;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

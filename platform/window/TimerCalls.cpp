@@ -1,10 +1,10 @@
 // Timers: a due timer gives its thread one WM_TIMER when nothing else waits, then counts its period again.
-#include <algorithm>
-
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "window/CallSupport.h"
 #include "window/WindowManager.h"
+
+#include <algorithm>
 
 using namespace velmora::platform;
 
@@ -13,7 +13,7 @@ namespace {
 constexpr UINT s_shortestElapse = 10;
 constexpr UINT s_longestElapse = 0x7FFFFFFF;
 
-}  // namespace
+} // namespace
 
 UINT_PTR SetTimer(HWND window, UINT_PTR timerId, UINT elapse, TIMERPROC timerProc)
 {

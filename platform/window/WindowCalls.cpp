@@ -1,6 +1,4 @@
 // Creating, destroying, showing and placing windows.
-#include <algorithm>
-
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "window/Activation.h"
@@ -10,6 +8,8 @@
 #include "window/PublishedWindows.h"
 #include "window/WindowManager.h"
 #include "window/WindowSystem.h"
+
+#include <algorithm>
 
 using namespace velmora::platform;
 
@@ -31,7 +31,7 @@ RECT rectangle(long long x, long long y, long long width, long long height)
 {
     LONG left = clampCoordinate(x);
     LONG top = clampCoordinate(y);
-    return RECT{left, top, left + clampExtent(width), top + clampExtent(height)};
+    return RECT { left, top, left + clampExtent(width), top + clampExtent(height) };
 }
 
 // CW_USEDEFAULT places a top-level window at the screen's origin with the screen's size.
@@ -54,7 +54,8 @@ void collectSubtree(const WindowManager& manager, HWND window, std::vector<HWND>
     auto record = manager.find(window);
     if (!record) return;
     subtree.push_back(window);
-    for (HWND child : record->children) collectSubtree(manager, child, subtree);
+    for (HWND child : record->children)
+        collectSubtree(manager, child, subtree);
 }
 
 std::vector<HWND> ownedWindows(const WindowManager& manager, HWND owner)
@@ -75,7 +76,8 @@ void destroyTree(WindowManager& manager, ThreadQueue& queue, HWND window)
         auto held = manager.lock();
         owned = ownedWindows(manager, window);
     }
-    for (HWND ownedWindow : owned) destroyTree(manager, queue, ownedWindow);
+    for (HWND ownedWindow : owned)
+        destroyTree(manager, queue, ownedWindow);
 
     std::vector<HWND> subtree;
     HWND lostCapture = nullptr;
@@ -86,7 +88,8 @@ void destroyTree(WindowManager& manager, ThreadQueue& queue, HWND window)
         auto record = manager.find(window);
         if (!record || record->state == WindowState::Destroying) return;
         collectSubtree(manager, window, subtree);
-        for (HWND member : subtree) manager.find(member)->state = WindowState::Destroying;
+        for (HWND member : subtree)
+            manager.find(member)->state = WindowState::Destroying;
         record->style &= ~WS_VISIBLE;
         topLevel = record->isTopLevel();
         if (queue.capture() != nullptr && manager.isWithin(queue.capture(), window)) {
@@ -101,7 +104,8 @@ void destroyTree(WindowManager& manager, ThreadQueue& queue, HWND window)
     if (lostCapture != nullptr) sendIfWindow(lostCapture, WM_CAPTURECHANGED, 0, 0);
     if (lostFocus != nullptr) sendIfWindow(lostFocus, WM_KILLFOCUS, 0, 0);
     if (topLevel) Activation::withdraw(window);
-    for (HWND member : subtree) sendIfWindow(member, WM_DESTROY, 0, 0);
+    for (HWND member : subtree)
+        sendIfWindow(member, WM_DESTROY, 0, 0);
     {
         auto held = manager.lock();
         for (auto member = subtree.rbegin(); member != subtree.rend(); ++member) {
@@ -144,14 +148,14 @@ void setVisibility(HWND window, bool show, bool showMessage)
 
 bool hides(int command)
 {
-    return command == SW_HIDE || command == SW_SHOWMINIMIZED || command == SW_MINIMIZE ||
-           command == SW_SHOWMINNOACTIVE || command == SW_FORCEMINIMIZE;
+    return command == SW_HIDE || command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE
+        || command == SW_FORCEMINIMIZE;
 }
 
 bool activates(int command)
 {
-    return command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED || command == SW_SHOW || command == SW_RESTORE ||
-           command == SW_SHOWDEFAULT;
+    return command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED || command == SW_SHOW || command == SW_RESTORE
+        || command == SW_SHOWDEFAULT;
 }
 
 // A top-level window that may take the foreground.
@@ -160,10 +164,10 @@ bool mayActivate(const WindowRecord& record)
     return record.isTopLevel() && (record.exStyle & WS_EX_NOACTIVATE) == 0 && record.state == WindowState::Alive;
 }
 
-}  // namespace
+} // namespace
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
+    int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
 {
     WindowManager& manager = WindowManager::instance();
     std::shared_ptr<ThreadQueue> queue = manager.currentQueue();
@@ -213,9 +217,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
 
     RECT place = record->rect;
-    CREATESTRUCTW create{parameter,      classInstance, menu,        parent,
-                         record->height(), record->width(), place.top, place.left,
-                         static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW create { parameter, classInstance, menu, parent, record->height(), record->width(), place.top,
+        place.left, static_cast<LONG>(style), windowName, className, exStyle };
     LRESULT created = MessagePump::send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
     bool exists;
     {
@@ -296,8 +299,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         place = rectangle(newLeft, newTop, newWidth, newHeight);
         record->rect = place;
         moved = place.left != before.left || place.top != before.top;
-        sized = place.right - place.left != before.right - before.left ||
-                place.bottom - place.top != before.bottom - before.top;
+        sized = place.right - place.left != before.right - before.left
+            || place.bottom - place.top != before.bottom - before.top;
         if ((moved || sized) && (flags & SWP_NOREDRAW) == 0)
             invalidated = Painting::invalidate(manager, *record, nullptr, true);
         activatable = mayActivate(*record);
@@ -305,7 +308,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     if (flags & SWP_SHOWWINDOW) setVisibility(window, true, false);
     if (flags & SWP_HIDEWINDOW) setVisibility(window, false, false);
     if (moved) sendIfWindow(window, WM_MOVE, 0, MAKELPARAM(place.left, place.top));
-    if (sized) sendIfWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(place.right - place.left, place.bottom - place.top));
+    if (sized)
+        sendIfWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(place.right - place.left, place.bottom - place.top));
     if (invalidated) WindowSystem::notifyInvalidated(window);
     if ((flags & SWP_NOACTIVATE) == 0 && activatable && IsWindowVisible(window)) Activation::bringToForeground(window);
     if (moved || sized) WindowSystem::notifyWindowsChanged();

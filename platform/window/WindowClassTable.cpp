@@ -1,15 +1,15 @@
 #include "window/WindowClassTable.h"
 
-#include <algorithm>
-
 #include "platform/text.h"
+
+#include <algorithm>
 
 namespace velmora::platform {
 
 ATOM WindowClassTable::add(const WNDCLASSW& info, HINSTANCE instance, DWORD* error)
 {
-    if (info.lpszClassName == nullptr || IS_INTRESOURCE(info.lpszClassName) || *info.lpszClassName == L'\0' ||
-        info.lpfnWndProc == nullptr || info.cbWndExtra < 0 || info.cbClsExtra < 0) {
+    if (info.lpszClassName == nullptr || IS_INTRESOURCE(info.lpszClassName) || *info.lpszClassName == L'\0'
+        || info.lpfnWndProc == nullptr || info.cbWndExtra < 0 || info.cbClsExtra < 0) {
         *error = ERROR_INVALID_PARAMETER;
         return 0;
     }
@@ -65,8 +65,9 @@ std::shared_ptr<WindowClass> WindowClassTable::findOwn(LPCWSTR nameOrAtom, HINST
 bool WindowClassTable::matches(const WindowClass& windowClass, LPCWSTR nameOrAtom)
 {
     if (nameOrAtom == nullptr) return false;
-    if (IS_INTRESOURCE(nameOrAtom)) return windowClass.atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(nameOrAtom));
+    if (IS_INTRESOURCE(nameOrAtom))
+        return windowClass.atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(nameOrAtom));
     return compareIgnoringCase(windowClass.name, nameOrAtom) == 0;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,11 +1,11 @@
 // The registered window classes of this process.
 #pragma once
 
+#include "platform/window.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace velmora::platform {
 
@@ -39,4 +39,4 @@ private:
     ATOM m_nextAtom = 0xC000;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,9 +1,4 @@
 // What a window is: existence, place, family, data, text, and the search across the device.
-#include <unistd.h>
-
-#include <cstring>
-#include <type_traits>
-
 #include "platform/kernel.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -11,6 +6,10 @@
 #include "window/MessagePump.h"
 #include "window/PublishedWindows.h"
 #include "window/WindowManager.h"
+
+#include <cstring>
+#include <type_traits>
+#include <unistd.h>
 
 using namespace velmora::platform;
 
@@ -29,8 +28,7 @@ bool classMatches(const WindowClass& windowClass, LPCWSTR wanted)
 }
 
 // Reads or writes a window value; false for an index the value's width cannot carry (pointers need LONG_PTR).
-template <class Value>
-bool windowValue(WindowRecord& record, int index, Value* read, const Value* written)
+template <class Value> bool windowValue(WindowRecord& record, int index, Value* read, const Value* written)
 {
     constexpr bool pointerSized = sizeof(Value) == sizeof(LONG_PTR);
     auto access = [&](auto& field) {
@@ -70,8 +68,7 @@ bool windowValue(WindowRecord& record, int index, Value* read, const Value* writ
     return true;
 }
 
-template <class Value>
-Value getWindowValue(HWND window, int index)
+template <class Value> Value getWindowValue(HWND window, int index)
 {
     WindowManager& manager = WindowManager::instance();
     auto held = manager.lock();
@@ -82,8 +79,7 @@ Value getWindowValue(HWND window, int index)
     return value;
 }
 
-template <class Value>
-Value setWindowValue(HWND window, int index, Value value)
+template <class Value> Value setWindowValue(HWND window, int index, Value value)
 {
     WindowManager& manager = WindowManager::instance();
     auto held = manager.lock();
@@ -99,7 +95,7 @@ Value setWindowValue(HWND window, int index, Value value)
     return previous;
 }
 
-}  // namespace
+} // namespace
 
 BOOL IsWindow(HWND window)
 {
@@ -131,7 +127,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect)
         return FALSE;
     }
     POINT origin = manager.screenOrigin(*record);
-    *rect = RECT{origin.x, origin.y, origin.x + record->width(), origin.y + record->height()};
+    *rect = RECT { origin.x, origin.y, origin.x + record->width(), origin.y + record->height() };
     return TRUE;
 }
 
@@ -145,7 +141,7 @@ BOOL GetClientRect(HWND window, LPRECT rect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *rect = RECT{0, 0, record->width(), record->height()};
+    *rect = RECT { 0, 0, record->width(), record->height() };
     return TRUE;
 }
 
@@ -244,8 +240,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
         WindowManager& manager = WindowManager::instance();
         auto held = manager.lock();
         for (const auto& record : manager.windows()) {
-            if (record->isTopLevel() && record->state == WindowState::Alive &&
-                classMatches(*record->windowClass, className) && namesMatch(record->title, windowName))
+            if (record->isTopLevel() && record->state == WindowState::Alive
+                && classMatches(*record->windowClass, className) && namesMatch(record->title, windowName))
                 return record->handle;
         }
     }

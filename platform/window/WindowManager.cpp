@@ -1,14 +1,13 @@
 #include "window/WindowManager.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "kernel/WakeToken.h"
 #include "platform/kernel.h"
 #include "window/ForegroundRecord.h"
 #include "window/PublishedWindows.h"
 #include "window/WindowSystem.h"
+
+#include <random>
+#include <unistd.h>
 
 namespace velmora::platform {
 
@@ -26,7 +25,7 @@ namespace {
 
 thread_local QueueBinding t_binding;
 
-}  // namespace
+} // namespace
 
 WindowManager& WindowManager::instance()
 {
@@ -81,7 +80,8 @@ std::vector<std::shared_ptr<WindowRecord>> WindowManager::windows() const
 {
     std::vector<std::shared_ptr<WindowRecord>> all;
     all.reserve(m_windows.size());
-    for (const auto& [handle, record] : m_windows) all.push_back(record);
+    for (const auto& [handle, record] : m_windows)
+        all.push_back(record);
     return all;
 }
 
@@ -94,7 +94,8 @@ std::shared_ptr<ThreadQueue> WindowManager::queueOf(DWORD threadId) const
 std::vector<std::shared_ptr<ThreadQueue>> WindowManager::queues() const
 {
     std::vector<std::shared_ptr<ThreadQueue>> all;
-    for (const auto& [threadId, queue] : m_queues) all.push_back(queue);
+    for (const auto& [threadId, queue] : m_queues)
+        all.push_back(queue);
     return all;
 }
 
@@ -140,7 +141,7 @@ HWND WindowManager::topLevelOf(HWND window) const
 
 POINT WindowManager::screenOrigin(const WindowRecord& record) const
 {
-    POINT origin{record.rect.left, record.rect.top};
+    POINT origin { record.rect.left, record.rect.top };
     for (auto parent = record.isChild() ? find(record.parent) : nullptr; parent;
          parent = parent->isChild() ? find(parent->parent) : nullptr) {
         origin.x += parent->rect.left;
@@ -185,4 +186,4 @@ void WindowManager::threadEnded(const std::shared_ptr<ThreadQueue>& queue)
     if (!published.empty()) WindowSystem::notifyWindowsChanged();
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,15 +2,15 @@
 // are never called with the lock held.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
-
 #include "platform/window.h"
 #include "window/ThreadQueue.h"
 #include "window/WindowClassTable.h"
 #include "window/WindowRecord.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -62,7 +62,7 @@ private:
     std::map<HWND, std::shared_ptr<WindowRecord>> m_windows;
     std::map<DWORD, std::shared_ptr<ThreadQueue>> m_queues;
     DWORD m_nextSequence;
-    POINT m_pointerPosition{};
+    POINT m_pointerPosition {};
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,17 +1,17 @@
 #include "window/WindowSystem.h"
 
-#include <atomic>
-
 #include "platform/kernel.h"
 #include "window/WindowManager.h"
+
+#include <atomic>
 
 namespace velmora::platform {
 
 namespace {
 
-std::atomic<WindowObserver*> s_observer{nullptr};
-std::atomic<KeyObserver*> s_keyObserver{nullptr};
-std::atomic<WindowSystem::PaintContextProvider> s_paintContextProvider{nullptr};
+std::atomic<WindowObserver*> s_observer { nullptr };
+std::atomic<KeyObserver*> s_keyObserver { nullptr };
+std::atomic<WindowSystem::PaintContextProvider> s_paintContextProvider { nullptr };
 
 UINT inputKind(UINT message)
 {
@@ -28,7 +28,7 @@ WindowSnapshot snapshot(const WindowManager& manager, const WindowRecord& record
     result.className = record.windowClass->name;
     result.title = record.title;
     POINT origin = manager.screenOrigin(record);
-    result.screenRect = RECT{origin.x, origin.y, origin.x + record.width(), origin.y + record.height()};
+    result.screenRect = RECT { origin.x, origin.y, origin.x + record.width(), origin.y + record.height() };
     result.style = record.style;
     result.exStyle = record.exStyle;
     result.classStyle = record.windowClass->style;
@@ -38,7 +38,7 @@ WindowSnapshot snapshot(const WindowManager& manager, const WindowRecord& record
     return result;
 }
 
-}  // namespace
+} // namespace
 
 void WindowSystem::setObserver(WindowObserver* observer)
 {
@@ -93,7 +93,7 @@ bool WindowSystem::postInput(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (!queue) return false;
     UINT kind = inputKind(message);
     if (kind & QS_MOUSE) manager.setPointerPosition(point);
-    MSG input{window, message, wParam, lParam, GetTickCount(), point};
+    MSG input { window, message, wParam, lParam, GetTickCount(), point };
     queue->post(input, kind);
     return true;
 }
@@ -129,4 +129,4 @@ HDC WindowSystem::paintContext(HWND window)
     return reinterpret_cast<HDC>(window);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -3,11 +3,11 @@
 // painting. Everything here is of this process only.
 #pragma once
 
+#include "platform/window.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace velmora::platform {
 
@@ -16,11 +16,11 @@ class WindowObserver {
 public:
     virtual ~WindowObserver() = default;
     // The window waits to be painted.
-    virtual void windowInvalidated(HWND window) {}
+    virtual void windowInvalidated(HWND window) { }
     // The window's procedure has painted it (EndPaint).
-    virtual void windowPainted(HWND window) {}
+    virtual void windowPainted(HWND window) { }
     // A window came or went, was shown or hidden, moved or changed its size.
-    virtual void windowsChanged() {}
+    virtual void windowsChanged() { }
 };
 
 // Sees every key the input router posts, after posting it: the menu bar turns the soft keys into commands.
@@ -34,12 +34,12 @@ struct WindowSnapshot {
     HWND handle = nullptr;
     std::wstring className;
     std::wstring title;
-    RECT screenRect{};  // in device-screen coordinates
+    RECT screenRect {}; // in device-screen coordinates
     DWORD style = 0;
     DWORD exStyle = 0;
     UINT classStyle = 0;
     DWORD threadId = 0;
-    bool visible = false;  // shown, with all its ancestors
+    bool visible = false; // shown, with all its ancestors
     bool waitsForPaint = false;
 };
 
@@ -71,4 +71,4 @@ public:
     static HDC paintContext(HWND window);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

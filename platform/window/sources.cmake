@@ -1,2 +1,26 @@
 target_sources(velmora-platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Activation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CallSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClassCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DefaultProcedure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ForegroundRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputRouter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyTranslation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessagePump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PaintCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Painting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessChannel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessIdentity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PublishedWindows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDelivery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowClassTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowDataCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSystem.cpp
 )

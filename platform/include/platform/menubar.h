@@ -138,7 +138,10 @@ struct MenuBarButton {
     BYTE state = TBSTATE_ENABLED;
 
     // Enabled, not grey and not hidden: a press reaches the owner.
-    bool pressable() const;
+    bool pressable() const
+    {
+        return (state & TBSTATE_ENABLED) && (state & (TBSTATE_INDETERMINATE | TBSTATE_HIDDEN)) == 0;
+    }
 };
 
 struct MenuBarSnapshot {

@@ -51,7 +51,8 @@ using PFILETIME = FILETIME*;
 #define REG_OPENED_EXISTING_KEY 2u
 
 // Every call returns ERROR_SUCCESS or a system error code: ERROR_INVALID_HANDLE for a key that is not open,
-// ERROR_PATH_NOT_FOUND without a device root, ERROR_REGISTRY_CORRUPT when the hive file is damaged.
+// ERROR_KEY_DELETED for an open key that has been deleted, ERROR_PATH_NOT_FOUND without a device root,
+// ERROR_REGISTRY_CORRUPT when the hive file is damaged.
 VELMORA_PLATFORM_API LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 VELMORA_PLATFORM_API LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
                                           REGSAM desired, LPSECURITY_ATTRIBUTES attributes, PHKEY result,
@@ -66,7 +67,9 @@ VELMORA_PLATFORM_API LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD rese
 VELMORA_PLATFORM_API LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes the key with everything below it.
 VELMORA_PLATFORM_API LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
-// Sub-keys and values are enumerated in the order of their folded names; the name sizes are in characters.
+// Sub-keys and values are enumerated in the order of their folded names; ERROR_NO_MORE_ITEMS past the last.
+// Name sizes are in characters: in, the room with the terminator; out, the length without it, or on
+// ERROR_MORE_DATA the room needed with it. Keys have no class (an empty one is returned).
 VELMORA_PLATFORM_API LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
                                         LPWSTR keyClass, LPDWORD classSize, PFILETIME lastWriteTime);
 VELMORA_PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSize,

@@ -279,10 +279,9 @@ VELMORA_PLATFORM_API int GetClassNameW(HWND window, LPWSTR className, int maxCou
 // Windows. Only WM_CREATE is sent during creation (a procedure that answers 0 to everything still gets its
 // window); -1 from it fails the creation. Windows have no frame: the client area is the whole window.
 VELMORA_PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                                          int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                                          LPVOID parameter);
+    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
 inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
-                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
+    HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
 {
     return CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menu, instance, parameter);
 }
@@ -291,8 +290,7 @@ VELMORA_PLATFORM_API BOOL IsWindow(HWND window);
 VELMORA_PLATFORM_API BOOL ShowWindow(HWND window, int command);
 VELMORA_PLATFORM_API BOOL IsWindowVisible(HWND window);
 VELMORA_PLATFORM_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-VELMORA_PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                                       UINT flags);
+VELMORA_PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 VELMORA_PLATFORM_API BOOL GetWindowRect(HWND window, LPRECT rect);
 VELMORA_PLATFORM_API BOOL GetClientRect(HWND window, LPRECT rect);
 VELMORA_PLATFORM_API BOOL ClientToScreen(HWND window, POINT* point);
@@ -335,8 +333,8 @@ VELMORA_PLATFORM_API BOOL KillTimer(HWND window, UINT_PTR timerId);
 // this process waits while that thread handles it in its message calls; to another process's window it is
 // refused with ERROR_NOT_SUPPORTED. Only the values of a message posted to another process travel.
 VELMORA_PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-VELMORA_PLATFORM_API LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+VELMORA_PLATFORM_API LRESULT CallWindowProcW(
+    WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VELMORA_PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VELMORA_PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 VELMORA_PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -348,10 +346,10 @@ VELMORA_PLATFORM_API LRESULT DispatchMessageW(const MSG* message);
 VELMORA_PLATFORM_API DWORD GetQueueStatus(UINT flags);
 // Waits for the handles or for input of wakeMask: input that arrived since the thread last looked at its queue,
 // or any input waiting with MWMO_INPUTAVAILABLE. Input gives WAIT_OBJECT_0 + count.
-VELMORA_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds,
-                                                       DWORD wakeMask, DWORD flags);
-VELMORA_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                                     DWORD milliseconds, DWORD wakeMask);
+VELMORA_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(
+    DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
+VELMORA_PLATFORM_API DWORD MsgWaitForMultipleObjects(
+    DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 
 // The device screen
 VELMORA_PLATFORM_API int GetSystemMetrics(int index);
@@ -364,4 +362,4 @@ VELMORA_PLATFORM_API SIZE screenSize();
 // Stores a new screen size for the device (1 to 16384 pixels each way); false with the last error set.
 VELMORA_PLATFORM_API bool setScreenSize(SIZE size);
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

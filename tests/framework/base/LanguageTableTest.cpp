@@ -68,15 +68,18 @@ TEST_F(LanguageTableTest, ReadsOnlyTheUsersSection)
     writeLanguages(sampleFile());
     LanguageTable* table = loadFor("de_DE.UTF-8");
     EXPECT_EQ(table->abbreviation(), L"DEU");
-    const std::pair<std::wstring, std::wstring> cases[] = {
+    const std::pair<std::wstring, std::wstring> translated[] = {
         { L"Settings", L"Einstellungen" }, // the first of two entries
         { L"Key", L" spaced :: value " }, // split at the first separator, nothing trimmed
-        { L"Stra\u00dfe", L"Gasse" }, { std::wstring(300, L'k'), L"lang" }, // a long line is read whole
-        { L"Empty", L"" }, { L"no separator here", L"no separator here" }, { L"Bad", L"Bad" },
-        { L"Unknown", L"Unknown" }, { L"settings", L"settings" }, // keys are case-sensitive
+        { L"Stra\u00dfe", L"Gasse" }, // UTF-8 text
+        { std::wstring(300, L'k'), L"lang" }, // a long line is read whole
+        { L"Empty", L"" }, // an empty translation
     };
-    for (const auto& [key, translation] : cases)
+    for (const auto& [key, translation] : translated)
         EXPECT_EQ(table->translate(key), translation) << key.size();
+    // Skipped lines, unknown keys and keys in another case stay as they are.
+    for (const wchar_t* key : { L"no separator here", L"Bad", L"Unknown", L"settings" })
+        EXPECT_EQ(table->translate(key), key);
 }
 
 TEST_F(LanguageTableTest, SectionFollowsTheLocaleAndEndsAtTheNextHeader)

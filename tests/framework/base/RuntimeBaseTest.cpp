@@ -75,7 +75,7 @@ TEST(TextHelpers, TrimText)
     trimText(nullptr);
 }
 
-// Groups thousands with '.' and writes a comma for the decimal point, as German does.
+// Groups thousands with '.', as German does.
 class GroupingPunctuation : public std::numpunct<wchar_t> {
 protected:
     wchar_t do_thousands_sep() const override { return L'.'; }

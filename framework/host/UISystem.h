@@ -1,0 +1,71 @@
+// The UI thread's singleton that owns the framework's services.
+//
+// Its members, in their order: display, input manager, effect manager, deferred call queue, its own job manager,
+// stretch-template store, soft-key bar (used, not owned), power-state watcher, component factory, page manager,
+// language table and media engine. Those that exist so far are the input manager's place (empty until the input
+// manager is built), the deferred call queue, the job manager, the soft-key bar and the language table; every
+// later member takes its place in that order in init, tick, stop and destroy.
+#pragma once
+
+#include <platform/window.h>
+
+#include <atomic>
+
+#include "framework/base/AsyncCallQueue.h"
+#include "framework/base/IBackgroundMgr.h"
+#include "framework/base/RefPtr.h"
+#include "framework/host/FrameLoop.h"
+#include "framework/host/IInputManager.h"
+
+class SoftKeyBar;
+
+class UISystem final : public FrameLoop::Frame {
+public:
+    // The system, created and initialised on the first call once the main window is known. None before that, when
+    // its initialisation failed, and once it was destroyed: it is never made a second time in a process.
+    static UISystem* instance();
+    // Only the first call counts.
+    static void setMainWindow(HWND window);
+    static HWND mainWindow();
+    // Runs destroy and frees the singleton (UI thread).
+    static void destroyInstance();
+
+    IInputManager* getInputManager() const { return m_inputManager.load(); }
+    AsyncCallQueue* getAsyncCallQueue() const { return m_asyncCallQueue; }
+    // A new reference to the own job manager; empty after stop.
+    RefPtr<IBackgroundMgr> getJobManager() const { return m_jobManager; }
+    SoftKeyBar* getSoftKeyBar() const { return m_softKeyBar; }
+
+    // One frame of services: input, soft-key presses.
+    void tick() override;
+    // The display's part of a frame. Nothing is uploaded or drawn here until the display exists; the platform
+    // clears the main window region meanwhile.
+    void flushPending() override { }
+    void renderFrame() override { }
+    // The scene graph's changed flag; no scene exists yet.
+    bool takeRedrawNeeded() override { return false; }
+
+    // The first teardown step, after the last frame: ends the deferred call queue's thread and releases the own
+    // job manager (its worker ends when that was the last reference).
+    void stop();
+
+    // Tests put a recording input manager in the input manager's place.
+    void setInputManagerForTest(IInputManager* inputManager) { m_inputManager = inputManager; }
+
+private:
+    UISystem() = default;
+    ~UISystem() = default;
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+
+    // Each step in order; the first failure ends it with its code.
+    HRESULT init();
+    // Releases what init made, also of a half-built system.
+    void destroy();
+    void destroyAsyncCallQueue();
+
+    std::atomic<IInputManager*> m_inputManager{nullptr};
+    AsyncCallQueue* m_asyncCallQueue = nullptr;
+    RefPtr<IBackgroundMgr> m_jobManager;
+    SoftKeyBar* m_softKeyBar = nullptr;  // not owned
+};
