@@ -1,19 +1,18 @@
 // The entry of the main program. It runs only once at a time and only while the panel plug-in is loaded; it makes
 // the main window, the event window and the application, starts the UI thread and runs the main thread's message
 // loop, then takes the process down in a fixed order.
-#include <platform/kernel.h>
-#include <platform/utf.h>
-#include <platform/window.h>
-
-#include <cstdio>
-#include <string>
-
 #include "framework/base/PrivateHeap.h"
 #include "framework/host/HostMessages.h"
 #include "framework/host/MainWindowHost.h"
 #include "framework/host/PanelInfo.h"
 #include "music/playback/ZanEventWindow.h"
 #include "plugin/PanelNames.h"
+
+#include <cstdio>
+#include <platform/kernel.h>
+#include <platform/utf.h>
+#include <platform/window.h>
+#include <string>
 
 namespace {
 
@@ -61,6 +60,7 @@ bool fillPanelInfo(PanelInfo& info)
     DWORD length = GetModuleFileNameW(nullptr, programPath, MAX_PATH);
     if (length >= MAX_PATH) return false;
     std::wstring path(programPath, length);
+    // A path without a backslash is kept whole: the record still gets a path, and the install folder is empty.
     size_t lastBackslash = path.rfind(L'\\');
     if (lastBackslash != std::wstring::npos) path.resize(lastBackslash + 1);
     path += kRecordFileName;
@@ -78,7 +78,7 @@ bool endsMessageLoop(UINT message)
 // UI thread by then. The first parameter of the last message retrieved.
 WPARAM runMessageLoop()
 {
-    MSG message{};
+    MSG message {};
     while (!endsMessageLoop(message.message)) {
         if (GetMessageW(&message, nullptr, 0, 0) == -1) {
             std::printf("Got another silly error #%d\n", static_cast<int>(GetLastError()));
@@ -91,7 +91,7 @@ WPARAM runMessageLoop()
     return message.wParam;
 }
 
-}  // namespace
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand)
 {
@@ -103,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     }
     MainWindowHost* host = MainWindowHost::instance();
     if (FAILED(host->registerClasses(instance, kMainWindowClassName, kSecondClassName))) return 0;
-    PanelInfo panelInfo{};
+    PanelInfo panelInfo {};
     if (!fillPanelInfo(panelInfo)) return 0;
     if (PrivateHeap::create() != 0) return 0;
     HWND mainWindow = host->createWindow(nullptr, &panelInfo, kMainWindowClassName);

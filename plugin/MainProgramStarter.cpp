@@ -1,12 +1,11 @@
 #include "plugin/MainProgramStarter.h"
 
-#include <platform/kernel.h>
-
-#include <string>
-
 #include "framework/base/InstallFolder.h"
 #include "framework/host/KeyMarker.h"
 #include "plugin/PanelNames.h"
+
+#include <platform/kernel.h>
+#include <string>
 
 namespace {
 
@@ -19,7 +18,7 @@ struct StartupRecord {
 };
 static_assert(sizeof(StartupRecord) == 68);
 
-}  // namespace
+} // namespace
 
 void MainProgramStarter::restart()
 {
@@ -41,13 +40,12 @@ HWND MainProgramStarter::findMainWindow()
     return FindWindowW(kMainWindowClassName, nullptr);
 }
 
-bool MainProgramStarter::waitForMainWindow(bool present, int tries, DWORD interval)
+void MainProgramStarter::waitForMainWindow(bool present, int tries, DWORD interval)
 {
     for (int attempt = 0; attempt < tries; ++attempt) {
         Sleep(interval);
-        if ((findMainWindow() != nullptr) == present) return true;
+        if ((findMainWindow() != nullptr) == present) return;
     }
-    return false;
 }
 
 void MainProgramStarter::terminateOwner(HWND mainWindow)
@@ -77,7 +75,7 @@ void MainProgramStarter::startMainProgram()
 {
     std::wstring path = InstallFolder::instance()->getFolder() + kProgramName;
     StartupRecord startup;
-    PROCESS_INFORMATION started{};
+    PROCESS_INFORMATION started {};
     if (!CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
         return;
     CloseHandle(started.hThread);

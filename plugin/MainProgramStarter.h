@@ -19,9 +19,8 @@ public:
     static HWND findMainWindow();
 
 private:
-    // Searches every interval, at most tries times, until the main window exists (or is gone); true when it
-    // reached that state.
-    static bool waitForMainWindow(bool present, int tries, DWORD interval);
+    // Searches every interval, at most tries times, until the main window exists (or is gone).
+    static void waitForMainWindow(bool present, int tries, DWORD interval);
     static void terminateOwner(HWND mainWindow);
     // The old main program stays: the host hears the key marker, or, without its window, ends.
     static void reportStuck();

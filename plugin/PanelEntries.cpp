@@ -1,8 +1,8 @@
 // The plug-in's entry points. The panel host finds them by ordinal only, through the table below; DllMain is the
 // one other export.
-#include <platform/kernel.h>
-
 #include "plugin/PanelLibrary.h"
+
+#include <platform/kernel.h>
 
 #define PANEL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -39,7 +39,7 @@ HRESULT PanelOrdinal244(DWORD* value)
     return S_OK;
 }
 
-}  // namespace
+} // namespace
 
 PANEL_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
@@ -49,10 +49,10 @@ PANEL_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 }
 
 PANEL_EXPORT const VELMORA_ORDINAL_EXPORT velmora_ordinal_exports[] = {
-    {240, reinterpret_cast<void*>(&PanelCreate)},
-    {241, reinterpret_cast<void*>(&PanelOrdinal241)},
-    {242, reinterpret_cast<void*>(&PanelDestroy)},
-    {243, reinterpret_cast<void*>(&PanelOrdinal243)},
-    {244, reinterpret_cast<void*>(&PanelOrdinal244)},
-    {0, nullptr},
+    { 240, reinterpret_cast<void*>(&PanelCreate) },
+    { 241, reinterpret_cast<void*>(&PanelOrdinal241) },
+    { 242, reinterpret_cast<void*>(&PanelDestroy) },
+    { 243, reinterpret_cast<void*>(&PanelOrdinal243) },
+    { 244, reinterpret_cast<void*>(&PanelOrdinal244) },
+    { 0, nullptr },
 };

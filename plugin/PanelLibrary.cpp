@@ -27,13 +27,13 @@ void PanelLibrary::detach()
 
 HWND PanelLibrary::createPanel(const PanelInfo* info)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = &LauncherWindow::windowProc;
     windowClass.hInstance = s_module;
     windowClass.lpszClassName = kLauncherClassName;
     if (RegisterClassW(&windowClass) != 0)
-        s_launcherWindow = CreateWindowExW(0, kLauncherClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, s_module,
-                                           nullptr);
+        s_launcherWindow
+            = CreateWindowExW(0, kLauncherClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, s_module, nullptr);
     setInstallFolder(info);
     return s_launcherWindow;
 }
@@ -47,8 +47,5 @@ void PanelLibrary::destroyPanel()
 
 void PanelLibrary::setInstallFolder(const PanelInfo* info)
 {
-    std::wstring path = info != nullptr ? panelInfoPath(*info) : std::wstring();
-    size_t lastBackslash = path.rfind(L'\\');
-    InstallFolder::instance()->setFolder(lastBackslash == std::wstring::npos ? std::wstring()
-                                                                             : path.substr(0, lastBackslash + 1));
+    InstallFolder::instance()->setFolder(info != nullptr ? folderOfPath(panelInfoPath(*info)) : std::wstring());
 }

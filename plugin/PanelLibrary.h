@@ -2,10 +2,10 @@
 // launcher window and the module instance. Everything runs on the panel host's threads.
 #pragma once
 
+#include "framework/host/PanelInfo.h"
+
 #include <platform/kernel.h>
 #include <platform/window.h>
-
-#include "framework/host/PanelInfo.h"
 
 class PanelLibrary {
 public:

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   g++ make cmake ninja-build pkg-config git python3 ccache ca-certificates
   libgtest-dev libgmock-dev
-  libsqlite3-dev tzdata
+  libsqlite3-dev tzdata libxml2-dev libcurl4-openssl-dev
 )
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,13 +3,17 @@
 #include <platform/window.h>
 
 FrameLoop::FrameLoop(Frame& frame, FrameRequests& requests, const std::atomic<bool>& stop, SleepFunction sleep)
-    : m_frame(frame), m_requests(requests), m_stop(stop), m_sleep(std::move(sleep))
+    : m_frame(frame)
+    , m_requests(requests)
+    , m_stop(stop)
+    , m_sleep(std::move(sleep))
 {
 }
 
 void FrameLoop::run()
 {
-    while (!m_stop) runFrame();
+    while (!m_stop)
+        runFrame();
 }
 
 DWORD FrameLoop::framePeriod()

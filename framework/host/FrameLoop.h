@@ -4,12 +4,11 @@
 // that the other threads get the processor.
 #pragma once
 
-#include <platform/kernel.h>
+#include "framework/host/FrameRequests.h"
 
 #include <atomic>
 #include <functional>
-
-#include "framework/host/FrameRequests.h"
+#include <platform/kernel.h>
 
 class FrameLoop {
 public:

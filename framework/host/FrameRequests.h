@@ -2,13 +2,12 @@
 // thread.
 #pragma once
 
-#include <platform/types.h>
-
 #include <atomic>
+#include <platform/types.h>
 
 struct FrameRequests {
     // The window was painted; set at start so that the first frame is drawn.
-    std::atomic<bool> paint{true};
+    std::atomic<bool> paint { true };
     // Tick of the last focus gain or re-layout: the frames of the following while are all drawn.
-    std::atomic<DWORD> lastFocusTick{0};
+    std::atomic<DWORD> lastFocusTick { 0 };
 };

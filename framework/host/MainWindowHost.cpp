@@ -1,11 +1,5 @@
 #include "framework/host/MainWindowHost.h"
 
-#include <platform/com.h>
-#include <platform/menubar.h>
-
-#include <cstdio>
-#include <utility>
-
 #include "framework/base/InstallFolder.h"
 #include "framework/base/ThreadManager.h"
 #include "framework/host/CriticalSectionLock.h"
@@ -15,6 +9,11 @@
 #include "framework/host/SoftKeyBar.h"
 #include "framework/host/UISystem.h"
 
+#include <cstdio>
+#include <platform/com.h>
+#include <platform/menubar.h>
+#include <utility>
+
 namespace {
 
 // Vertical and horizontal redraw, double clicks, no close.
@@ -22,16 +21,9 @@ constexpr UINT kMainClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_NOCLO
 constexpr DWORD kMainWindowExStyle = WS_EX_NOPARENTNOTIFY;
 constexpr DWORD kMainWindowStyle = WS_CLIPCHILDREN | WS_TABSTOP;
 
-// The folder part of a program path: up to and including its last backslash; empty without one.
-std::wstring folderOf(const std::wstring& path)
-{
-    size_t backslash = path.rfind(L'\\');
-    return backslash == std::wstring::npos ? std::wstring() : path.substr(0, backslash + 1);
-}
-
 POINT pointOf(LPARAM lParam)
 {
-    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
 }
 
 // Waits one poll interval, answering messages that other threads send to this one meanwhile, so that a UI thread
@@ -43,7 +35,7 @@ void waitOnePoll()
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-}  // namespace
+} // namespace
 
 MainWindowHost::MainWindowHost()
 {
@@ -72,7 +64,7 @@ HRESULT MainWindowHost::registerClasses(HINSTANCE instance, LPCWSTR firstClassNa
     UnregisterClassW(secondClassName, instance);
     m_classesRegistered = true;
 
-    WNDCLASSW first{};
+    WNDCLASSW first {};
     first.style = kMainClassStyle;
     first.lpfnWndProc = windowProcEntry;
     first.hInstance = instance;
@@ -80,7 +72,7 @@ HRESULT MainWindowHost::registerClasses(HINSTANCE instance, LPCWSTR firstClassNa
     first.lpszClassName = firstClassName;
     if (RegisterClassW(&first) == 0) return E_FAIL;
 
-    WNDCLASSW second{};
+    WNDCLASSW second {};
     second.lpfnWndProc = windowProcEntry;
     second.hInstance = instance;
     second.lpszClassName = secondClassName;
@@ -98,11 +90,11 @@ void MainWindowHost::unregisterClasses()
 HWND MainWindowHost::createWindow(HWND parent, const PanelInfo* panel, LPCWSTR className)
 {
     m_parentWindow = parent;
-    InstallFolder::instance()->setFolder(panel ? folderOf(panelInfoPath(*panel)) : std::wstring());
+    InstallFolder::instance()->setFolder(panel ? folderOfPath(panelInfoPath(*panel)) : std::wstring());
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
     HWND window = CreateWindowExW(kMainWindowExStyle, className, nullptr, kMainWindowStyle, 0, kMainWindowTop, width,
-                                  height - kStripsHeight, nullptr, nullptr, m_instance, nullptr);
+        height - kStripsHeight, nullptr, nullptr, m_instance, nullptr);
     if (window == nullptr) {
         std::printf("Got another silly error #%d\n", static_cast<int>(GetLastError()));
         std::fflush(stdout);
@@ -259,12 +251,12 @@ void MainWindowHost::onSettingChange()
 void MainWindowHost::placeWindow() const
 {
     MoveWindow(m_mainWindow, 0, kMainWindowTop, GetSystemMetrics(SM_CXSCREEN),
-               GetSystemMetrics(SM_CYSCREEN) - kStripsHeight, TRUE);
+        GetSystemMetrics(SM_CYSCREEN) - kStripsHeight, TRUE);
 }
 
 bool MainWindowHost::readSipShown() const
 {
-    SIPINFO info{};
+    SIPINFO info {};
     info.cbSize = sizeof info;
     return SipGetInfo(&info) && (info.fdwFlags & SIPF_ON);
 }
@@ -301,7 +293,8 @@ void MainWindowHost::stop()
 void MainWindowHost::waitForUiThread()
 {
     if (m_uiThread == nullptr) return;
-    while (!m_finished) waitOnePoll();
+    while (!m_finished)
+        waitOnePoll();
     // A handshake that ran while this one waited may already have stopped the thread.
     IZanThread* thread = std::exchange(m_uiThread, nullptr);
     if (thread) ThreadManager::instance()->stopThread(&thread);

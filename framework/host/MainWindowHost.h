@@ -6,16 +6,15 @@
 // waits for it to report that it has finished before it goes on with its own shutdown.
 #pragma once
 
-#include <platform/kernel.h>
-#include <platform/window.h>
-
-#include <atomic>
-#include <string>
-
 #include "framework/base/IZanThread.h"
 #include "framework/host/FrameRequests.h"
 #include "framework/host/IZanApplication.h"
 #include "framework/host/PanelInfo.h"
+
+#include <atomic>
+#include <platform/kernel.h>
+#include <platform/window.h>
+#include <string>
 
 class IInputManager;
 class UISystem;
@@ -86,9 +85,9 @@ private:
     std::wstring m_firstClassName;
     std::wstring m_secondClassName;
     bool m_classesRegistered = false;
-    IZanThread* m_uiThread = nullptr;  // main thread only
-    std::atomic<bool> m_finished{false};
-    std::atomic<bool> m_stop{false};
+    IZanThread* m_uiThread = nullptr; // main thread only
+    std::atomic<bool> m_finished { false };
+    std::atomic<bool> m_stop { false };
     bool m_sipShown = false;
     UISystem* m_uiSystem = nullptr;
 

@@ -2,9 +2,8 @@
 // field is read: a NUL-terminated UTF-16 text at byte offset 88. The rest belongs to the host.
 #pragma once
 
-#include <platform/types.h>
-
 #include <cstddef>
+#include <platform/types.h>
 #include <string>
 #include <string_view>
 
@@ -18,3 +17,5 @@ static_assert(offsetof(PanelInfo, path) == 88);
 std::wstring panelInfoPath(const PanelInfo& info);
 // Fills the path field, cut to fit with its terminator.
 void setPanelInfoPath(PanelInfo& info, std::wstring_view path);
+// The folder part of a program path: the text up to and including its last backslash; empty without one.
+std::wstring folderOfPath(std::wstring_view path);

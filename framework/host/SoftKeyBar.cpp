@@ -1,14 +1,14 @@
 #include "framework/host/SoftKeyBar.h"
 
-#include <platform/menubar.h>
-#include <platform/utf.h>
-
-#include <cstdio>
-#include <mutex>
-
 #include "framework/base/InstallFolder.h"
 #include "framework/host/CriticalSectionLock.h"
 #include "framework/host/HostMessages.h"
+
+#include <cstdio>
+#include <mutex>
+#include <platform/menubar.h>
+#include <platform/utf.h>
+#include <utility>
 
 namespace {
 
@@ -18,14 +18,15 @@ SoftKeyBar* s_instance = nullptr;
 std::wstring systemErrorText(DWORD error)
 {
     wchar_t buffer[256];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                  buffer, sizeof buffer / sizeof buffer[0], nullptr);
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+        sizeof buffer / sizeof buffer[0], nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     return text.substr(0, SoftKeyBar::kLongestErrorText);
 }
 
-}  // namespace
+} // namespace
 
 SoftKeyBar* SoftKeyBar::instance()
 {
@@ -36,15 +37,20 @@ SoftKeyBar* SoftKeyBar::instance()
 
 HRESULT SoftKeyBar::destroyInstance()
 {
-    std::lock_guard guard(s_instanceLock);
-    if (s_instance == nullptr) return S_OK;
-    HRESULT result = s_instance->destroyMenuBar();
-    delete s_instance;
-    s_instance = nullptr;
+    SoftKeyBar* bar = nullptr;
+    {
+        // Not held while the bar is torn down: a listener that asks for the instance holds the bar's lock.
+        std::lock_guard guard(s_instanceLock);
+        bar = std::exchange(s_instance, nullptr);
+    }
+    if (bar == nullptr) return S_OK;
+    HRESULT result = bar->destroyMenuBar();
+    delete bar;
     return result;
 }
 
-SoftKeyBar::SoftKeyBar() : m_states(1)
+SoftKeyBar::SoftKeyBar()
+    : m_states(1)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -81,7 +87,7 @@ bool SoftKeyBar::loadResourceLibrary()
 HWND SoftKeyBar::createShellMenuBar()
 {
     bool showSip = current().showSipButton;
-    SHMENUBARINFO info{};
+    SHMENUBARINFO info {};
     info.cbSize = sizeof info;
     info.hwndParent = m_owner;
     info.dwFlags = showSip ? SHCMBF_HMENU : SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON;
@@ -171,7 +177,7 @@ HRESULT SoftKeyBar::applyButton(UINT command, const std::wstring& label, const I
 {
     if (m_menuBar == nullptr) return E_FAIL;
     bool enabled = listener != nullptr && !label.empty();
-    TBBUTTONINFOW info{};
+    TBBUTTONINFOW info {};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_TEXT | TBIF_STATE;
     info.fsState = enabled ? TBSTATE_ENABLED : TBSTATE_INDETERMINATE;

@@ -7,14 +7,13 @@
 // and relabel while it is called.
 #pragma once
 
-#include <platform/kernel.h>
-#include <platform/window.h>
-
-#include <string>
-#include <vector>
-
 #include "framework/host/ISoftKeyBarListener.h"
 #include "framework/host/SoftKeyState.h"
+
+#include <platform/kernel.h>
+#include <platform/window.h>
+#include <string>
+#include <vector>
 
 class SoftKeyBar {
 public:
@@ -75,7 +74,7 @@ private:
     HWND m_owner = nullptr;
     HWND m_menuBar = nullptr;
     HMODULE m_resourceLibrary = nullptr;
-    std::vector<SoftKeyState> m_states;  // bottom first; never empty
+    std::vector<SoftKeyState> m_states; // bottom first; never empty
     bool m_menuBarShowsSipButton = false;
     bool m_leftPressed = false;
     bool m_rightPressed = false;

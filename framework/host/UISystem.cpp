@@ -1,11 +1,11 @@
 #include "framework/host/UISystem.h"
 
-#include <mutex>
-#include <new>
-
 #include "framework/base/BackgroundMgr.h"
 #include "framework/base/LanguageTable.h"
 #include "framework/host/SoftKeyBar.h"
+
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -21,7 +21,7 @@ bool s_creating = false;
 // must not build a second one.
 bool s_gone = false;
 
-}  // namespace
+} // namespace
 
 UISystem* UISystem::instance()
 {
@@ -46,12 +46,6 @@ void UISystem::setMainWindow(HWND window)
 {
     std::lock_guard guard(s_lock);
     if (s_mainWindow == nullptr) s_mainWindow = window;
-}
-
-HWND UISystem::mainWindow()
-{
-    std::lock_guard guard(s_lock);
-    return s_mainWindow;
 }
 
 void UISystem::destroyInstance()

@@ -7,15 +7,14 @@
 // later member takes its place in that order in init, tick, stop and destroy.
 #pragma once
 
-#include <platform/window.h>
-
-#include <atomic>
-
 #include "framework/base/AsyncCallQueue.h"
 #include "framework/base/IBackgroundMgr.h"
 #include "framework/base/RefPtr.h"
 #include "framework/host/FrameLoop.h"
 #include "framework/host/IInputManager.h"
+
+#include <atomic>
+#include <platform/window.h>
 
 class SoftKeyBar;
 
@@ -26,7 +25,6 @@ public:
     static UISystem* instance();
     // Only the first call counts.
     static void setMainWindow(HWND window);
-    static HWND mainWindow();
     // Runs destroy and frees the singleton (UI thread).
     static void destroyInstance();
 
@@ -64,8 +62,8 @@ private:
     void destroy();
     void destroyAsyncCallQueue();
 
-    std::atomic<IInputManager*> m_inputManager{nullptr};
+    std::atomic<IInputManager*> m_inputManager { nullptr };
     AsyncCallQueue* m_asyncCallQueue = nullptr;
     RefPtr<IBackgroundMgr> m_jobManager;
-    SoftKeyBar* m_softKeyBar = nullptr;  // not owned
+    SoftKeyBar* m_softKeyBar = nullptr; // not owned
 };

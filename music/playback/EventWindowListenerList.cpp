@@ -1,8 +1,8 @@
 #include "music/playback/EventWindowListenerList.h"
 
-#include <algorithm>
-
 #include "framework/host/CriticalSectionLock.h"
+
+#include <algorithm>
 
 EventWindowListenerList::EventWindowListenerList()
 {

@@ -1,11 +1,10 @@
 // The listeners of one message number of the event window, in the order of their registration.
 #pragma once
 
-#include <platform/kernel.h>
-
-#include <vector>
-
 #include "music/playback/IZanEventWindowListener.h"
+
+#include <platform/kernel.h>
+#include <vector>
 
 class EventWindowListenerList {
 public:

@@ -31,7 +31,7 @@ ZanEventWindow::~ZanEventWindow()
 HRESULT ZanEventWindow::create()
 {
     m_instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC | CS_NOCLOSE;
     windowClass.lpfnWndProc = &ZanEventWindow::wndProc;
     windowClass.hInstance = m_instance;

@@ -2,14 +2,13 @@
 // those messages register a listener for its number; the main thread's message loop calls them.
 #pragma once
 
-#include <platform/kernel.h>
-#include <platform/window.h>
+#include "music/playback/EventWindowListenerList.h"
+#include "music/playback/IZanEventWindowListener.h"
 
 #include <map>
 #include <memory>
-
-#include "music/playback/EventWindowListenerList.h"
-#include "music/playback/IZanEventWindowListener.h"
+#include <platform/kernel.h>
+#include <platform/window.h>
 
 class ZanEventWindow {
 public:

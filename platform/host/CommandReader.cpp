@@ -1,15 +1,14 @@
 #include "host/CommandReader.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+#include "framework/host/HostMessages.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <poll.h>
+#include <signal.h>
 #include <string>
-
-#include "framework/host/HostMessages.h"
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +49,7 @@ private:
     int m_descriptor = -1;
 };
 
-}  // namespace
+} // namespace
 
 void CommandReader::blockStopSignals()
 {
@@ -58,7 +57,11 @@ void CommandReader::blockStopSignals()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-CommandReader::CommandReader(HWND keeperWindow) : m_keeperWindow(keeperWindow), m_thread([this] { run(); }) { }
+CommandReader::CommandReader(HWND keeperWindow)
+    : m_keeperWindow(keeperWindow)
+    , m_thread([this] { run(); })
+{
+}
 
 CommandReader::~CommandReader()
 {
@@ -80,7 +83,7 @@ void CommandReader::run()
     SignalDescriptor signals;
     std::string pending;
     for (;;) {
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signals.get(), POLLIN, 0}};
+        pollfd waits[2] = { { STDIN_FILENO, POLLIN, 0 }, { signals.get(), POLLIN, 0 } };
         if (poll(waits, signals.get() >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -104,7 +107,7 @@ bool CommandReader::handleLine(std::string_view line)
     UINT panelMessage = panelMessageOf(line);
     if (panelMessage == 0) {
         std::fprintf(stderr, "panel-host: unknown command \"%.*s\" (commands: start, focus, relayout, quit)\n",
-                     static_cast<int>(line.size()), line.data());
+            static_cast<int>(line.size()), line.data());
         return true;
     }
     post(panelMessage);

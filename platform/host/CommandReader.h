@@ -3,7 +3,6 @@
 #pragma once
 
 #include <platform/window.h>
-
 #include <string_view>
 #include <thread>
 
@@ -21,10 +20,9 @@ public:
     CommandReader(const CommandReader&) = delete;
     CommandReader& operator=(const CommandReader&) = delete;
 
+private:
     // The panel message of a command line, 0 for a line that is no command.
     static UINT panelMessageOf(std::string_view line);
-
-private:
     void run();
     // False once the command was "quit".
     bool handleLine(std::string_view line);

@@ -1,13 +1,13 @@
 #include "host/PanelHost.h"
 
-#include <cstdio>
-
 #include "framework/host/HostMessages.h"
 #include "framework/host/KeyMarker.h"
 #include "host/CommandReader.h"
 #include "platform/device.h"
 #include "platform/utf.h"
 #include "plugin/PanelNames.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -52,11 +52,12 @@ void reportMainProgramEnd(HANDLE process)
     CloseHandle(process);
 }
 
-}  // namespace
+} // namespace
 
 PanelHost* PanelHost::s_host = nullptr;
 
-PanelHost::PanelHost() : m_instance(GetModuleHandleW(nullptr))
+PanelHost::PanelHost()
+    : m_instance(GetModuleHandleW(nullptr))
 {
     s_host = this;
 }
@@ -78,7 +79,7 @@ int PanelHost::run()
     if (!createKeeperWindow() || !loadPlugin() || !createPanel()) return 1;
     CommandReader reader(m_keeperWindow);
     PostMessageW(m_keeperWindow, CommandReader::kCommandMessage, kMessageStart, 0);
-    MSG message{};
+    MSG message {};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -88,13 +89,13 @@ int PanelHost::run()
 
 bool PanelHost::createKeeperWindow()
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = &PanelHost::keeperProc;
     windowClass.hInstance = m_instance;
     windowClass.lpszClassName = kPanelKeeperClassName;
     if (RegisterClassW(&windowClass) != 0)
-        m_keeperWindow = CreateWindowExW(0, kPanelKeeperClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                         m_instance, nullptr);
+        m_keeperWindow
+            = CreateWindowExW(0, kPanelKeeperClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, m_instance, nullptr);
     if (m_keeperWindow != nullptr) return true;
     complain("cannot create the PANELKEEPER window (error " + std::to_string(GetLastError()) + ")");
     return false;
@@ -104,8 +105,8 @@ bool PanelHost::loadPlugin()
 {
     m_plugin = LoadLibraryW(kPluginPath);
     if (m_plugin == nullptr) {
-        complain("cannot load the plug-in " + utf8(kPluginPath) + " of the device " +
-                 velmora::platform::deviceRoot()->string() + " (error " + std::to_string(GetLastError()) + ")");
+        complain("cannot load the plug-in " + utf8(kPluginPath) + " of the device "
+            + velmora::platform::deviceRoot()->string() + " (error " + std::to_string(GetLastError()) + ")");
         return false;
     }
     m_destroyPanel = reinterpret_cast<DestroyEntry>(GetProcAddressW(m_plugin, MAKEINTRESOURCEW(kDestroyOrdinal)));

@@ -2,10 +2,10 @@
 // window, starts the panel and passes the commands of its standard input on to the plug-in's launcher window.
 #pragma once
 
+#include "framework/host/PanelInfo.h"
+
 #include <platform/kernel.h>
 #include <platform/window.h>
-
-#include "framework/host/PanelInfo.h"
 
 class PanelHost {
 public:
@@ -46,5 +46,5 @@ private:
     HMODULE m_plugin = nullptr;
     DestroyEntry m_destroyPanel = nullptr;
     HWND m_launcherWindow = nullptr;
-    PanelInfo m_panelInfo{};
+    PanelInfo m_panelInfo {};
 };

@@ -15,8 +15,8 @@ BOOL SipGetInfo(SIPINFO* info)
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
     info->fdwFlags = SIPF_OFF;
-    info->rcVisibleDesktop = {0, kStatusStripHeight, width, height - kSoftKeyStripHeight};
-    info->rcSipRect = {0, height - kSoftKeyStripHeight, width, height - kSoftKeyStripHeight};
+    info->rcVisibleDesktop = { 0, kStatusStripHeight, width, height - kSoftKeyStripHeight };
+    info->rcSipRect = { 0, height - kSoftKeyStripHeight, width, height - kSoftKeyStripHeight };
     info->dwImDataSize = 0;
     return TRUE;
 }

@@ -1,16 +1,18 @@
 // The shell's menu bar: a window on the soft-key strip, owned by the window it serves, whose buttons come from a
 // menu resource of a data library.
+#include "platform/menubar.h"
+
+#include "kernel/DataModule.h"
+#include "platform/kernel.h"
+#include "shell/MenuBarRegistry.h"
+#include "shell/ResourceLibrary.h"
+#include "shell/ShellMetrics.h"
+#include "window/WindowSystem.h"
+
 #include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string_view>
-
-#include "kernel/DataModule.h"
-#include "platform/kernel.h"
-#include "platform/menubar.h"
-#include "shell/MenuBarRegistry.h"
-#include "shell/ResourceLibrary.h"
-#include "shell/ShellMetrics.h"
 
 using velmora::platform::DataModule;
 using velmora::platform::kSoftKeyStripHeight;
@@ -19,6 +21,7 @@ using velmora::platform::MenuBarRegistry;
 using velmora::platform::MenuBarSnapshot;
 using velmora::platform::MenuResource;
 using velmora::platform::ResourceLibrary;
+using velmora::platform::WindowSystem;
 
 namespace {
 
@@ -48,7 +51,8 @@ DWORD loadButtons(const SHMENUBARINFO& info, std::vector<MenuBarButton>& buttons
     const MenuResource* menu = library.findMenu(info.nToolBarId);
     if (menu == nullptr) return ERROR_RESOURCE_NAME_NOT_FOUND;
     if (menu->items.size() > kSoftKeyCount) return ERROR_INVALID_DATA;
-    for (const auto& item : menu->items) buttons.push_back({item.command, item.text, TBSTATE_ENABLED});
+    for (const auto& item : menu->items)
+        buttons.push_back({ item.command, item.text, TBSTATE_ENABLED });
     return ERROR_SUCCESS;
 }
 
@@ -69,7 +73,7 @@ RECT stripRectangle()
 {
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
-    return {0, height - kSoftKeyStripHeight, width, height};
+    return { 0, height - kSoftKeyStripHeight, width, height };
 }
 
 LRESULT setButtonInfo(HWND window, WPARAM key, LPARAM lParam)
@@ -91,7 +95,7 @@ LRESULT setButtonInfo(HWND window, WPARAM key, LPARAM lParam)
 void pressAt(HWND window, LPARAM lParam)
 {
     std::optional<MenuBarSnapshot> bar = MenuBarRegistry::instance().snapshot(window);
-    RECT client{};
+    RECT client {};
     if (!bar || bar->buttons.empty() || !GetClientRect(window, &client) || client.right <= 0) return;
     int x = GET_X_LPARAM(lParam);
     if (x < 0 || x >= client.right) return;
@@ -126,20 +130,36 @@ LRESULT CALLBACK menuBarProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     }
 }
 
+// The hardware soft keys: F1 and F2 reach their window as keys, and their press also works the device's menu bar.
+class SoftKeyObserver : public velmora::platform::KeyObserver {
+public:
+    void keyRouted(HWND, UINT message, UINT virtualKey) override
+    {
+        if (message != WM_KEYDOWN) return;
+        if (virtualKey == VK_F1) velmora::platform::pressMenuBarButton(0);
+        if (virtualKey == VK_F2) velmora::platform::pressMenuBarButton(1);
+    }
+};
+
 bool registerMenuBarClass()
 {
     static std::mutex s_lock;
     static bool s_registered = false;
     std::lock_guard guard(s_lock);
     if (s_registered) return true;
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = menuBarProcedure;
     windowClass.lpszClassName = kMenuBarClass;
     s_registered = RegisterClassW(&windowClass) != 0;
+    if (s_registered) {
+        // Never freed: the presentation's thread may route a key while the process ends.
+        static auto* s_softKeys = new SoftKeyObserver;
+        WindowSystem::setKeyObserver(s_softKeys);
+    }
     return s_registered;
 }
 
-}  // namespace
+} // namespace
 
 BOOL SHCreateMenuBar(SHMENUBARINFO* info)
 {
@@ -153,8 +173,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info)
     DWORD style = WS_POPUP | ((info->dwFlags & SHCMBF_HIDDEN) ? 0 : WS_VISIBLE);
     // The bar never takes the focus from the window it serves.
     HWND bar = CreateWindowExW(WS_EX_NOACTIVATE, kMenuBarClass, L"", style, strip.left, strip.top,
-                               strip.right - strip.left, strip.bottom - strip.top, info->hwndParent, nullptr,
-                               nullptr, nullptr);
+        strip.right - strip.left, strip.bottom - strip.top, info->hwndParent, nullptr, nullptr, nullptr);
     if (bar == nullptr) return FALSE;
     MenuBarRegistry::instance().add(bar, info->hwndParent, info->dwFlags, std::move(buttons));
     MenuBarRegistry::instance().notify();
@@ -194,4 +213,4 @@ void setMenuBarChangeListener(void (*listener)())
     MenuBarRegistry::instance().setListener(listener);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

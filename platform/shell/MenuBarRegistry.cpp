@@ -11,7 +11,7 @@ MenuBarRegistry& MenuBarRegistry::instance()
 void MenuBarRegistry::add(HWND window, HWND owner, DWORD flags, std::vector<MenuBarButton> buttons)
 {
     std::lock_guard guard(m_lock);
-    m_records.push_back({window, owner, flags, std::move(buttons), m_nextSerial++});
+    m_records.push_back({ window, owner, flags, std::move(buttons), m_nextSerial++ });
 }
 
 void MenuBarRegistry::remove(HWND window)
@@ -33,7 +33,8 @@ std::vector<HWND> MenuBarRegistry::windows() const
 {
     std::lock_guard guard(m_lock);
     std::vector<HWND> windows;
-    for (auto record = m_records.rbegin(); record != m_records.rend(); ++record) windows.push_back(record->window);
+    for (auto record = m_records.rbegin(); record != m_records.rend(); ++record)
+        windows.push_back(record->window);
     return windows;
 }
 
@@ -57,9 +58,9 @@ DWORD MenuBarRegistry::setButtonInfo(HWND window, WPARAM key, const TBBUTTONINFO
     if (record == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<MenuBarButton>& buttons = record->buttons;
     auto button = (info.dwMask & TBIF_BYINDEX)
-                      ? (key < buttons.size() ? buttons.begin() + static_cast<std::ptrdiff_t>(key) : buttons.end())
-                      : std::find_if(buttons.begin(), buttons.end(),
-                                     [key](const MenuBarButton& candidate) { return candidate.command == key; });
+        ? (key < buttons.size() ? buttons.begin() + static_cast<std::ptrdiff_t>(key) : buttons.end())
+        : std::find_if(
+            buttons.begin(), buttons.end(), [key](const MenuBarButton& candidate) { return candidate.command == key; });
     if (button == buttons.end()) return ERROR_INVALID_PARAMETER;
     if (info.dwMask & TBIF_COMMAND) button->command = static_cast<UINT>(info.idCommand);
     if (info.dwMask & TBIF_STATE) button->state = info.fsState;
@@ -83,4 +84,4 @@ void MenuBarRegistry::notify() const
     if (listener) listener();
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

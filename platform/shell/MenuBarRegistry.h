@@ -2,13 +2,13 @@
 // thread; the presentation and the device tool read them from other threads.
 #pragma once
 
+#include "platform/menubar.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-#include "platform/menubar.h"
 
 namespace velmora::platform {
 
@@ -39,11 +39,10 @@ private:
         std::uint64_t serial = 0;
     };
 
-    template <class Records>
-    static auto* find(Records& records, HWND window)
+    template <class Records> static auto* find(Records& records, HWND window)
     {
-        auto found = std::find_if(records.begin(), records.end(),
-                                  [window](const Record& record) { return record.window == window; });
+        auto found = std::find_if(
+            records.begin(), records.end(), [window](const Record& record) { return record.window == window; });
         return found == records.end() ? nullptr : &*found;
     }
 
@@ -53,4 +52,4 @@ private:
     void (*m_listener)() = nullptr;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,10 +1,10 @@
 #include "shell/ResourceLibrary.h"
 
+#include "platform/utf.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
-
-#include "platform/utf.h"
 
 namespace velmora::platform {
 
@@ -25,8 +25,8 @@ std::string_view trim(std::string_view text)
 std::pair<std::string_view, std::string_view> splitWord(std::string_view line)
 {
     size_t end = line.find_first_of(" \t");
-    if (end == std::string_view::npos) return {line, {}};
-    return {line.substr(0, end), trim(line.substr(end))};
+    if (end == std::string_view::npos) return { line, {} };
+    return { line.substr(0, end), trim(line.substr(end)) };
 }
 
 // A resource id or command: decimal 1 to 65535, digits only.
@@ -36,12 +36,11 @@ std::optional<UINT> parseId(std::string_view text)
         return std::nullopt;
     UINT value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 0xFFFF)
-        return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 0xFFFF) return std::nullopt;
     return value;
 }
 
-}  // namespace
+} // namespace
 
 DWORD ResourceLibrary::parse(std::string_view bytes, ResourceLibrary& library)
 {
@@ -70,7 +69,7 @@ DWORD ResourceLibrary::parseLine(std::string_view line)
     if (keyword == "menu" && !m_inMenu) {
         std::optional<UINT> id = parseId(rest);
         if (!id || findMenu(*id)) return ERROR_BAD_FORMAT;
-        m_menus.push_back({*id, {}});
+        m_menus.push_back({ *id, {} });
         m_inMenu = true;
         return ERROR_SUCCESS;
     }
@@ -78,13 +77,12 @@ DWORD ResourceLibrary::parseLine(std::string_view line)
         auto [commandText, text] = splitWord(rest);
         std::optional<UINT> command = parseId(commandText);
         std::vector<MenuItem>& items = m_menus.back().items;
-        if (!command || std::any_of(items.begin(), items.end(), [&](const MenuItem& item) {
-                return item.command == *command;
-            }))
+        if (!command
+            || std::any_of(items.begin(), items.end(), [&](const MenuItem& item) { return item.command == *command; }))
             return ERROR_BAD_FORMAT;
         std::wstring wide = fromUtf8(text);
         if (wide.size() > kLongestText) return ERROR_BAD_FORMAT;
-        items.push_back({*command, std::move(wide)});
+        items.push_back({ *command, std::move(wide) });
         return ERROR_SUCCESS;
     }
     if (keyword == "end" && rest.empty() && m_inMenu) {
@@ -100,4 +98,4 @@ const MenuResource* ResourceLibrary::findMenu(UINT id) const
     return found == m_menus.end() ? nullptr : &*found;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,11 +2,11 @@
 // The text format is described in platform/shell/MenuBar.md.
 #pragma once
 
+#include "platform/types.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/types.h"
 
 namespace velmora::platform {
 
@@ -40,4 +40,4 @@ private:
     bool m_inMenu = false;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

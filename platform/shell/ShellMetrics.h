@@ -7,4 +7,4 @@ namespace velmora::platform {
 constexpr int kStatusStripHeight = 52;
 constexpr int kSoftKeyStripHeight = 52;
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

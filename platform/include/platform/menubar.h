@@ -7,12 +7,12 @@
 // A press of an enabled button posts WM_COMMAND with the button's command to the owner; a grey one sends nothing.
 #pragma once
 
+#include "platform/window.h"
+
 #include <cstdarg>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/window.h"
 
 #ifndef ERROR_MR_MID_NOT_FOUND
 #define ERROR_MR_MID_NOT_FOUND 317L
@@ -28,22 +28,22 @@
 #endif
 
 // SHMENUBARINFO flags
-#define SHCMBF_EMPTYBAR 0x0001u       // no buttons; no resource is read
-#define SHCMBF_HIDDEN 0x0002u         // created hidden
-#define SHCMBF_HIDESIPBUTTON 0x0004u  // no input-panel button between the soft keys
-#define SHCMBF_COLORBK 0x0008u        // clrBk is the bar's background colour
-#define SHCMBF_HMENU 0x0010u          // nToolBarId names a menu resource
+#define SHCMBF_EMPTYBAR 0x0001u // no buttons; no resource is read
+#define SHCMBF_HIDDEN 0x0002u // created hidden
+#define SHCMBF_HIDESIPBUTTON 0x0004u // no input-panel button between the soft keys
+#define SHCMBF_COLORBK 0x0008u // clrBk is the bar's background colour
+#define SHCMBF_HMENU 0x0010u // nToolBarId names a menu resource
 
 // The device's record is 36 bytes; here cbSize is sizeof(SHMENUBARINFO).
 struct SHMENUBARINFO {
     DWORD cbSize;
-    HWND hwndParent;  // the owner
+    HWND hwndParent; // the owner
     DWORD dwFlags;
-    UINT nToolBarId;     // the resource id
-    HINSTANCE hInstRes;  // the resource library
-    int nBmpId;          // not used: the bar draws no images
+    UINT nToolBarId; // the resource id
+    HINSTANCE hInstRes; // the resource library
+    int nBmpId; // not used: the bar draws no images
     int cBmpImages;
-    HWND hwndMB;  // out: the menu-bar window
+    HWND hwndMB; // out: the menu-bar window
     COLORREF clrBk;
 };
 using PSHMENUBARINFO = SHMENUBARINFO*;
@@ -75,7 +75,7 @@ VELMORA_PLATFORM_API HWND SHFindMenuBar(HWND owner);
 #define TBSTATE_PRESSED 0x02u
 #define TBSTATE_ENABLED 0x04u
 #define TBSTATE_HIDDEN 0x08u
-#define TBSTATE_INDETERMINATE 0x10u  // drawn grey; a press sends nothing
+#define TBSTATE_INDETERMINATE 0x10u // drawn grey; a press sends nothing
 
 // The device's record is 32 bytes; here cbSize is sizeof(TBBUTTONINFOW).
 struct TBBUTTONINFOW {
@@ -102,8 +102,8 @@ using LPTBBUTTONINFOW = TBBUTTONINFOW*;
 struct SIPINFO {
     DWORD cbSize;
     DWORD fdwFlags;
-    RECT rcVisibleDesktop;  // the screen between the status strip and the soft-key strip
-    RECT rcSipRect;         // where a panel would be: empty, on top of the soft-key strip
+    RECT rcVisibleDesktop; // the screen between the status strip and the soft-key strip
+    RECT rcSipRect; // where a panel would be: empty, on top of the soft-key strip
     DWORD dwImDataSize;
     void* pvImData;
 };
@@ -125,8 +125,8 @@ VELMORA_PLATFORM_API BOOL SipGetInfo(SIPINFO* info);
 // ERROR_MR_MID_NOT_FOUND for an unknown code, ERROR_INSUFFICIENT_BUFFER when the text does not fit,
 // ERROR_INVALID_PARAMETER for another source. With FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is an LPWSTR* that
 // receives a LocalAlloc block, which the caller frees with LocalFree.
-VELMORA_PLATFORM_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                                          LPWSTR buffer, DWORD size, va_list* arguments);
+VELMORA_PLATFORM_API DWORD FormatMessageW(
+    DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size, va_list* arguments);
 
 namespace velmora::platform {
 
@@ -147,9 +147,9 @@ struct MenuBarButton {
 struct MenuBarSnapshot {
     HWND window = nullptr;
     HWND owner = nullptr;
-    DWORD flags = 0;  // as created
+    DWORD flags = 0; // as created
     bool visible = false;
-    std::vector<MenuBarButton> buttons;  // left to right
+    std::vector<MenuBarButton> buttons; // left to right
 
     bool showsInputPanelButton() const { return (flags & SHCMBF_HIDESIPBUTTON) == 0; }
 };
@@ -165,4 +165,4 @@ VELMORA_PLATFORM_API bool pressMenuBarButton(int index);
 // made the change and without any lock of the menu bars held. Null removes it.
 VELMORA_PLATFORM_API void setMenuBarChangeListener(void (*listener)());
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,12 +1,11 @@
 // The frame loop's timing and draw decisions, on the platform's test clock.
 #include "framework/host/FrameLoop.h"
 
+#include "support/TempDevice.h"
+
 #include <gtest/gtest.h>
 #include <platform/window.h>
-
 #include <vector>
-
-#include "support/TempDevice.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ public:
     bool redrawNeeded = false;
     int flushes = 0;
     std::function<void()> onDraw;
-    std::vector<size_t> drawn;  // indexes of the frames that drew
+    std::vector<size_t> drawn; // indexes of the frames that drew
     std::vector<DWORD> m_starts;
     static inline DWORD s_now = 0;
 };
@@ -66,7 +65,7 @@ protected:
     velmora::test::TempDevice m_device;
     TimedFrame m_frame;
     FrameRequests m_requests;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     std::vector<DWORD> m_sleeps;
 };
 
@@ -78,8 +77,14 @@ TEST_F(FrameLoopTiming, SleepsTheRestOfThePeriodOrHalfAPeriodAfterAnOverrun)
         DWORD sleep;
     };
     const Case cases[] = {
-        {{480, 800}, 10, 23}, {{480, 800}, 50, 16}, {{480, 800}, 33, 16}, {{480, 800}, 32, 1},
-        {{480, 800}, 0, 33},  {{800, 480}, 10, 31}, {{800, 480}, 50, 20}, {{800, 800}, 10, 23},
+        { { 480, 800 }, 10, 23 },
+        { { 480, 800 }, 50, 16 },
+        { { 480, 800 }, 33, 16 },
+        { { 480, 800 }, 32, 1 },
+        { { 480, 800 }, 0, 33 },
+        { { 800, 480 }, 10, 31 },
+        { { 800, 480 }, 50, 20 },
+        { { 800, 800 }, 10, 23 },
     };
     for (const Case& example : cases) {
         ASSERT_TRUE(velmora::platform::setScreenSize(example.screen));
@@ -87,7 +92,7 @@ TEST_F(FrameLoopTiming, SleepsTheRestOfThePeriodOrHalfAPeriodAfterAnOverrun)
         m_sleeps.clear();
         m_stop = false;
         runFrames(1);
-        EXPECT_EQ(m_sleeps, std::vector<DWORD>{example.sleep})
+        EXPECT_EQ(m_sleeps, std::vector<DWORD> { example.sleep })
             << example.screen.cx << "x" << example.screen.cy << ", frame of " << example.work << " ms";
     }
 }
@@ -97,7 +102,7 @@ TEST_F(FrameLoopTiming, FirstFrameIsDrawnAndIdleFramesAreNot)
     // Far from the last focus tick, which starts at 0.
     startClockAt(50000);
     runFrames(3);
-    EXPECT_EQ(m_frame.drawn, std::vector<size_t>{0});
+    EXPECT_EQ(m_frame.drawn, std::vector<size_t> { 0 });
     EXPECT_EQ(m_frame.flushes, 3);
 }
 
@@ -110,7 +115,7 @@ TEST_F(FrameLoopTiming, PaintsAndSceneChangesDrawTheNextFrame)
     };
     m_frame.redrawNeeded = true;
     runFrames(4);
-    EXPECT_EQ(m_frame.drawn, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(m_frame.drawn, (std::vector<size_t> { 0, 1 }));
 }
 
 TEST_F(FrameLoopTiming, DrawsEveryFrameForThreeSecondsAfterAFocusTick)
@@ -138,4 +143,4 @@ TEST_F(FrameLoopTiming, NoFrameOnceTheStopFlagIsSet)
     EXPECT_TRUE(m_frame.m_starts.empty());
 }
 
-}  // namespace
+} // namespace

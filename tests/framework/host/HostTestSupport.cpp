@@ -11,8 +11,8 @@ ProgramDevice::ProgramDevice(bool withResourceLibrary)
     std::filesystem::path folder = root() / "Program Files" / "Velmora";
     std::filesystem::create_directories(folder);
     if (withResourceLibrary)
-        std::filesystem::copy_file(std::filesystem::path(VELMORA_TEST_BIN_DIR) / "UIResource.dll",
-                                   folder / "UIResource.dll");
+        std::filesystem::copy_file(
+            std::filesystem::path(VELMORA_TEST_BIN_DIR) / "UIResource.dll", folder / "UIResource.dll");
 }
 
 void ProgramDevice::writeResourceLibrary(const std::string& text) const
@@ -42,11 +42,11 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds)
 
 HWND createTestWindow(const wchar_t* className, WNDPROC procedure)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = procedure;
     windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);
     return CreateWindowExW(0, className, L"", WS_VISIBLE, 0, 52, 480, 696, nullptr, nullptr, nullptr, nullptr);
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -1,12 +1,11 @@
 // A device with the program folder and its resource library, and a message pump for the test's own thread.
 #pragma once
 
-#include <platform/window.h>
+#include "support/TempDevice.h"
 
 #include <functional>
+#include <platform/window.h>
 #include <string>
-
-#include "support/TempDevice.h"
 
 namespace velmora::test {
 
@@ -30,4 +29,4 @@ void pumpWaiting();
 // A top-level window of a class whose procedure is the given function (DefWindowProcW for what it leaves).
 HWND createTestWindow(const wchar_t* className, WNDPROC procedure);
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -2,19 +2,18 @@
 // system are singletons of the process, so every case needs a process of its own, as ctest runs them.
 #include "framework/host/MainWindowHost.h"
 
-#include <gtest/gtest.h>
-#include <platform/menubar.h>
-
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "HostTestSupport.h"
 #include "framework/base/InstallFolder.h"
 #include "framework/host/HostMessages.h"
 #include "framework/host/KeyMarker.h"
 #include "framework/host/SoftKeyBar.h"
 #include "framework/host/UISystem.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <platform/menubar.h>
+#include <string>
+#include <vector>
 
 using velmora::test::kProgramFolder;
 using velmora::test::ProgramDevice;
@@ -74,12 +73,15 @@ private:
 // Input as the input manager would queue it. Called on the main thread; dispatch on the UI thread.
 class RecordingInput : public IInputManager {
 public:
-    void onKeyDown(UINT key, int repeat) override { record("down " + std::to_string(key) + "/" + std::to_string(repeat)); }
+    void onKeyDown(UINT key, int repeat) override
+    {
+        record("down " + std::to_string(key) + "/" + std::to_string(repeat));
+    }
     void onKeyUp(UINT key) override
     {
         MSG marker;
-        bool markerWaiting = PeekMessageW(&marker, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE) &&
-                             marker.wParam == kKeyMarkerVirtualKey && marker.lParam == kKeyMarkerValue;
+        bool markerWaiting = PeekMessageW(&marker, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE)
+            && marker.wParam == kKeyMarkerVirtualKey && marker.lParam == kKeyMarkerValue;
         record("up " + std::to_string(key) + (markerWaiting ? " after marker" : ""));
     }
     void onChar(WORD character) override { record("char " + std::to_string(character)); }
@@ -90,7 +92,7 @@ public:
     void dispatch() override { ++dispatches; }
 
     std::vector<std::string> events;
-    std::atomic<int> dispatches{0};
+    std::atomic<int> dispatches { 0 };
 
 private:
     static std::string text(POINT point) { return std::to_string(point.x) + "," + std::to_string(point.y); }
@@ -102,7 +104,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(host().registerClasses(nullptr, kMainClass, kSecondClass), S_OK);
-        PanelInfo panel{};
+        PanelInfo panel {};
         setPanelInfoPath(panel, kProgramFolder + L"Velmora.dll");
         m_window = host().createWindow(nullptr, &panel, kMainClass);
         ASSERT_NE(m_window, nullptr);
@@ -140,7 +142,7 @@ protected:
 TEST_F(Host, WindowLiesBetweenTheStripsWithItsSoftKeys)
 {
     EXPECT_EQ(InstallFolder::instance()->getFolder(), kProgramFolder);
-    RECT rect{};
+    RECT rect {};
     ASSERT_TRUE(GetWindowRect(m_window, &rect));
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 52);
@@ -166,14 +168,14 @@ TEST(HostWindow, InstallFolderIsThePanelPathUpToItsLastBackslash)
         std::wstring folder;
     };
     const Case cases[] = {
-        {L"\\Program Files\\Velmora\\Velmora.dll", L"\\Program Files\\Velmora\\"},
-        {L"Velmora.dll", L""},
-        {L"\\Storage Card\\\xE4\\x.dll", L"\\Storage Card\\\xE4\\"},
+        { L"\\Program Files\\Velmora\\Velmora.dll", L"\\Program Files\\Velmora\\" },
+        { L"Velmora.dll", L"" },
+        { L"\\Storage Card\\\xE4\\x.dll", L"\\Storage Card\\\xE4\\" },
     };
     ProgramDevice device;
     ASSERT_EQ(MainWindowHost::instance()->registerClasses(nullptr, kMainClass, kSecondClass), S_OK);
     for (const Case& example : cases) {
-        PanelInfo panel{};
+        PanelInfo panel {};
         setPanelInfoPath(panel, example.path);
         HWND window = MainWindowHost::instance()->createWindow(nullptr, &panel, kMainClass);
         ASSERT_NE(window, nullptr);
@@ -183,7 +185,7 @@ TEST(HostWindow, InstallFolderIsThePanelPathUpToItsLastBackslash)
     }
 
     // A path field without a terminator is read up to the end of the field only.
-    PanelInfo full{};
+    PanelInfo full {};
     std::fill(std::begin(full.path), std::end(full.path), u'\\');
     EXPECT_EQ(panelInfoPath(full), std::wstring(MAX_PATH, L'\\'));
 
@@ -203,7 +205,7 @@ TEST_F(Host, SecondStartMessageStartsNoSecondUiThread)
     ASSERT_TRUE(pumpUntil([this] { return m_application.called("init"); }));
     pumpWaiting();
     closeAndWait();
-    EXPECT_EQ(m_application.calls(), (std::vector<std::string>{"init", "shutdown", "destroy"}));
+    EXPECT_EQ(m_application.calls(), (std::vector<std::string> { "init", "shutdown", "destroy" }));
     // After the teardown: no new UI system, nothing reaches the application, and no restart.
     EXPECT_EQ(UISystem::instance(), nullptr);
     SendMessageW(m_window, WM_SETFOCUS, 0, 0);
@@ -217,7 +219,7 @@ TEST_F(Host, FocusChangesReachTheApplicationWhileItLives)
 {
     SendMessageW(m_window, WM_KILLFOCUS, 0, 0);
     SendMessageW(m_window, WM_SETFOCUS, 0, 0);
-    EXPECT_EQ(m_application.calls(), (std::vector<std::string>{"inactive", "active"}));
+    EXPECT_EQ(m_application.calls(), (std::vector<std::string> { "inactive", "active" }));
 }
 
 TEST_F(Host, CloseWhileTheUiThreadStartsStillEndsTheHandshake)
@@ -226,7 +228,7 @@ TEST_F(Host, CloseWhileTheUiThreadStartsStillEndsTheHandshake)
     PostMessageW(m_window, kMessageStart, 0, 0);
     PostMessageW(m_window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(pumpUntil([this] { return m_application.called("destroy"); }));
-    EXPECT_EQ(m_application.calls(), (std::vector<std::string>{"init", "shutdown", "destroy"}));
+    EXPECT_EQ(m_application.calls(), (std::vector<std::string> { "init", "shutdown", "destroy" }));
 }
 
 TEST_F(Host, UiSystemThatCannotBeMadeStillEndsTheHandshake)
@@ -276,8 +278,17 @@ TEST_F(Host, InputReachesTheInputManagerWithTheCaptureRules)
     pumpWaiting();
 
     const std::vector<std::string> expected = {
-        "press 10,20",   "move 10,20",   "move -5,-7", "release -5,-7", "double 30,40",  "release 30,40",
-        "down 112/0",    "char 97",      "up 112",     "up 27 after marker", "up 234",
+        "press 10,20",
+        "move 10,20",
+        "move -5,-7",
+        "release -5,-7",
+        "double 30,40",
+        "release 30,40",
+        "down 112/0",
+        "char 97",
+        "up 112",
+        "up 27 after marker",
+        "up 234",
     };
     EXPECT_EQ(input.events, expected);
     ASSERT_TRUE(pumpUntil([&] { return input.dispatches > 0; })) << "the UI thread dispatches every frame";
@@ -306,21 +317,21 @@ TEST_F(Host, SoftKeyPressReachesTheListenerOnTheUiThread)
     SendMessageW(m_window, WM_COMMAND, SoftKeyBar::kLeftCommand, 0);
     ASSERT_TRUE(velmora::platform::pressMenuBarButton(1));
     ASSERT_TRUE(pumpUntil([this] { return m_application.called("destroy"); }));
-    EXPECT_EQ(m_application.calls(),
-              (std::vector<std::string>{"init", "softkey 1 on UI thread", "shutdown", "destroy"}));
+    EXPECT_EQ(
+        m_application.calls(), (std::vector<std::string> { "init", "softkey 1 on UI thread", "shutdown", "destroy" }));
 }
 
 TEST_F(Host, RelayoutFollowsTheScreenAndKeepsDrawing)
 {
     velmora::platform::setTickCountForTest(true, 777777);
-    ASSERT_TRUE(velmora::platform::setScreenSize({800, 480}));
+    ASSERT_TRUE(velmora::platform::setScreenSize({ 800, 480 }));
     SendMessageW(m_window, kMessageRelayout, 0, 0);
     velmora::platform::setTickCountForTest(false, 0);
     EXPECT_EQ(host().frameRequests().lastFocusTick, 777777u);
-    RECT rect{};
+    RECT rect {};
     ASSERT_TRUE(GetWindowRect(m_window, &rect));
     EXPECT_EQ(rect.right, 800);
     EXPECT_EQ(rect.bottom, 480 - 52);
 }
 
-}  // namespace
+} // namespace

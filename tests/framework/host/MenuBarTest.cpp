@@ -1,13 +1,13 @@
 // The shell's menu bar: resource libraries, the bar window, button information and presses.
-#include <gtest/gtest.h>
-#include <platform/kernel.h>
-#include <platform/menubar.h>
+#include "HostTestSupport.h"
+#include "window/WindowSystem.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <optional>
+#include <platform/kernel.h>
+#include <platform/menubar.h>
 #include <string>
-
-#include "HostTestSupport.h"
 
 using velmora::platform::MenuBarSnapshot;
 using velmora::test::createTestWindow;
@@ -39,7 +39,7 @@ protected:
     // A bar from resource 101 of the library in the program folder; null with the last error on failure.
     HWND createBar(DWORD flags = SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON, UINT resource = 101)
     {
-        SHMENUBARINFO info{};
+        SHMENUBARINFO info {};
         info.cbSize = sizeof info;
         info.hwndParent = m_owner;
         info.dwFlags = flags;
@@ -50,7 +50,7 @@ protected:
 
     static bool setButton(HWND bar, WPARAM key, DWORD mask, BYTE state, const wchar_t* text)
     {
-        TBBUTTONINFOW info{};
+        TBBUTTONINFOW info {};
         info.cbSize = sizeof info;
         info.dwMask = mask;
         info.fsState = state;
@@ -79,7 +79,7 @@ TEST_F(MenuBar, ShippedLibraryGivesTheTwoSoftKeysOnTheSoftKeyStrip)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SHFindMenuBar(m_owner), bar);
     EXPECT_EQ(GetFocus(), m_owner) << "the bar never takes the focus";
-    RECT rect{};
+    RECT rect {};
     ASSERT_TRUE(GetWindowRect(bar, &rect));
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 800 - 52);
@@ -102,7 +102,7 @@ struct LibraryCase {
     const char* name;
     std::string text;
     DWORD flags;
-    DWORD expectedError;  // ERROR_SUCCESS: a bar results
+    DWORD expectedError; // ERROR_SUCCESS: a bar results
     size_t expectedButtons;
 };
 
@@ -133,36 +133,34 @@ TEST_P(LibraryFormat, IsReadOrRefusedAsAWhole)
 
 const std::string kHeader = "resource-library 1\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LibraryFormat,
-    testing::Values(
-        LibraryCase{"CommentsBlankLinesCrLfAndAnEmptyText",
-                    "# comment\r\n\r\nresource-library 1\r\n  menu 101\r\n\titem 40001\r\nitem 40002 Zur\xC3\xBC"
-                    "ck\r\nend\r\n",
-                    SHCMBF_HMENU, ERROR_SUCCESS, 2},
-        LibraryCase{"OneButton", kHeader + "menu 101\nitem 40001 A\nend\n", SHCMBF_HMENU, ERROR_SUCCESS, 1},
-        LibraryCase{"EmptyBarReadsNoResource", "not a library", SHCMBF_EMPTYBAR, ERROR_SUCCESS, 0},
-        LibraryCase{"NoSignature", "menu 101\nitem 40001 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"OtherVersion", "resource-library 2\nmenu 101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"UnendedMenu", kHeader + "menu 101\nitem 40001 A\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"NestedMenu", kHeader + "menu 101\nmenu 102\nend\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"ItemOutsideMenu", kHeader + "item 40001 A\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"UnknownLine", kHeader + "menu 101\nbutton 40001 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"RepeatedMenu", kHeader + "menu 101\nend\nmenu 101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"RepeatedCommand", kHeader + "menu 101\nitem 7 A\nitem 7 B\nend\n", SHCMBF_HMENU,
-                    ERROR_BAD_FORMAT, 0},
-        LibraryCase{"ZeroId", kHeader + "menu 0\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"IdTooLarge", kHeader + "menu 101\nitem 65536 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"SignedId", kHeader + "menu +101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"NotUtf8", kHeader + "menu 101\nitem 1 \xFF\xFE\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"TextTooLong", kHeader + "menu 101\nitem 1 " + std::string(101, 'x') + "\nend\n",
-                    SHCMBF_HMENU, ERROR_BAD_FORMAT, 0},
-        LibraryCase{"FileTooLarge", kHeader + "menu 101\nend\n" + std::string(64 * 1024, '#'), SHCMBF_HMENU,
-                    ERROR_BAD_FORMAT, 0},
-        LibraryCase{"MoreButtonsThanSoftKeys", kHeader + "menu 101\nitem 1 A\nitem 2 B\nitem 3 C\nend\n",
-                    SHCMBF_HMENU, ERROR_INVALID_DATA, 0},
-        LibraryCase{"ResourceMissing", kHeader + "menu 102\nend\n", SHCMBF_HMENU, ERROR_RESOURCE_NAME_NOT_FOUND, 0},
-        LibraryCase{"ToolBarResourceAsked", kHeader + "menu 101\nend\n", 0, ERROR_RESOURCE_TYPE_NOT_FOUND, 0}),
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryFormat,
+    testing::Values(LibraryCase { "CommentsBlankLinesCrLfAndAnEmptyText",
+                        "# comment\r\n\r\nresource-library 1\r\n  menu 101\r\n\titem 40001\r\nitem 40002 Zur\xC3\xBC"
+                        "ck\r\nend\r\n",
+                        SHCMBF_HMENU, ERROR_SUCCESS, 2 },
+        LibraryCase { "OneButton", kHeader + "menu 101\nitem 40001 A\nend\n", SHCMBF_HMENU, ERROR_SUCCESS, 1 },
+        LibraryCase { "EmptyBarReadsNoResource", "not a library", SHCMBF_EMPTYBAR, ERROR_SUCCESS, 0 },
+        LibraryCase { "NoSignature", "menu 101\nitem 40001 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "OtherVersion", "resource-library 2\nmenu 101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "UnendedMenu", kHeader + "menu 101\nitem 40001 A\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "NestedMenu", kHeader + "menu 101\nmenu 102\nend\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "ItemOutsideMenu", kHeader + "item 40001 A\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "UnknownLine", kHeader + "menu 101\nbutton 40001 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "RepeatedMenu", kHeader + "menu 101\nend\nmenu 101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase {
+            "RepeatedCommand", kHeader + "menu 101\nitem 7 A\nitem 7 B\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "ZeroId", kHeader + "menu 0\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "IdTooLarge", kHeader + "menu 101\nitem 65536 A\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "SignedId", kHeader + "menu +101\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "NotUtf8", kHeader + "menu 101\nitem 1 \xFF\xFE\nend\n", SHCMBF_HMENU, ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "TextTooLong", kHeader + "menu 101\nitem 1 " + std::string(101, 'x') + "\nend\n", SHCMBF_HMENU,
+            ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "FileTooLarge", kHeader + "menu 101\nend\n" + std::string(64 * 1024, '#'), SHCMBF_HMENU,
+            ERROR_BAD_FORMAT, 0 },
+        LibraryCase { "MoreButtonsThanSoftKeys", kHeader + "menu 101\nitem 1 A\nitem 2 B\nitem 3 C\nend\n",
+            SHCMBF_HMENU, ERROR_INVALID_DATA, 0 },
+        LibraryCase { "ResourceMissing", kHeader + "menu 102\nend\n", SHCMBF_HMENU, ERROR_RESOURCE_NAME_NOT_FOUND, 0 },
+        LibraryCase { "ToolBarResourceAsked", kHeader + "menu 101\nend\n", 0, ERROR_RESOURCE_TYPE_NOT_FOUND, 0 }),
     [](const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
 
 TEST_F(MenuBar, BadRecordsAreRefused)
@@ -170,7 +168,7 @@ TEST_F(MenuBar, BadRecordsAreRefused)
     EXPECT_FALSE(SHCreateMenuBar(nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
-    SHMENUBARINFO info{};
+    SHMENUBARINFO info {};
     info.cbSize = 36;
     info.hwndParent = m_owner;
     info.dwFlags = SHCMBF_EMPTYBAR;
@@ -209,7 +207,7 @@ TEST_F(MenuBar, ButtonInformationChangesTextAndState)
     EXPECT_FALSE(setButton(bar, 2, TBIF_BYINDEX | TBIF_TEXT, 0, L"x"));
     EXPECT_FALSE(setButton(bar, 40001, TBIF_TEXT | TBIF_IMAGE, 0, L"x"));
     EXPECT_FALSE(setButton(bar, 40001, TBIF_TEXT, 0, std::wstring(257, L'x').c_str()));
-    TBBUTTONINFOW small{};
+    TBBUTTONINFOW small {};
     small.cbSize = 32;
     small.dwMask = TBIF_STATE;
     EXPECT_EQ(SendMessageW(bar, TB_SETBUTTONINFOW, 40001, reinterpret_cast<LPARAM>(&small)), 0);
@@ -245,9 +243,24 @@ TEST_F(MenuBar, OnlyAnEnabledButtonSendsItsCommandToTheOwner)
     EXPECT_EQ(takeCommand(), 40001u);
 }
 
+TEST_F(MenuBar, HardwareSoftKeysPressTheEnabledButtons)
+{
+    HWND bar = createBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(setButton(bar, 40001, TBIF_STATE, TBSTATE_INDETERMINATE, nullptr));
+    using velmora::platform::WindowSystem;
+    WindowSystem::notifyKeyRouted(m_owner, WM_KEYDOWN, VK_F1);
+    EXPECT_FALSE(takeCommand()) << "grey";
+    WindowSystem::notifyKeyRouted(m_owner, WM_KEYDOWN, VK_F2);
+    EXPECT_EQ(takeCommand(), 40002u);
+    WindowSystem::notifyKeyRouted(m_owner, WM_KEYUP, VK_F2);
+    WindowSystem::notifyKeyRouted(m_owner, WM_KEYDOWN, VK_F3);
+    EXPECT_FALSE(takeCommand());
+}
+
 TEST_F(MenuBar, HiddenAndDestroyedBarsAreNotShown)
 {
-    std::atomic<int> changes{0};
+    std::atomic<int> changes { 0 };
     static std::atomic<int>* s_changes = &changes;
     velmora::platform::setMenuBarChangeListener([] { ++*s_changes; });
 
@@ -273,7 +286,7 @@ TEST_F(MenuBar, HiddenAndDestroyedBarsAreNotShown)
 TEST(InputPanel, IsReportedOffBetweenTheStrips)
 {
     velmora::test::TempDevice device;
-    SIPINFO info{};
+    SIPINFO info {};
     info.cbSize = sizeof info;
     info.fdwFlags = SIPF_ON;
     ASSERT_TRUE(SipGetInfo(&info));
@@ -306,10 +319,10 @@ TEST(ErrorText, SystemTextsForKnownCodesOnly)
 
     LPWSTR allocated = nullptr;
     length = FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, ERROR_FILE_NOT_FOUND, 0,
-                            reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
+        reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
     ASSERT_NE(allocated, nullptr);
     EXPECT_EQ(std::wstring(allocated).size(), length);
     LocalFree(allocated);
 }
 
-}  // namespace
+} // namespace

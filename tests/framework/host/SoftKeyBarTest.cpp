@@ -2,15 +2,14 @@
 // delivery of presses.
 #include "framework/host/SoftKeyBar.h"
 
-#include <gtest/gtest.h>
-#include <platform/menubar.h>
-
-#include <optional>
-#include <vector>
-
 #include "HostTestSupport.h"
 #include "framework/base/InstallFolder.h"
 #include "framework/host/HostMessages.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <platform/menubar.h>
+#include <vector>
 
 using velmora::platform::MenuBarSnapshot;
 using velmora::test::createTestWindow;
@@ -45,7 +44,10 @@ public:
 
 class SoftKeys : public testing::Test {
 protected:
-    explicit SoftKeys(bool withResourceLibrary = true) : m_device(withResourceLibrary) { }
+    explicit SoftKeys(bool withResourceLibrary = true)
+        : m_device(withResourceLibrary)
+    {
+    }
 
     void SetUp() override
     {
@@ -74,7 +76,7 @@ protected:
     {
         std::optional<MenuBarSnapshot> snapshot = velmora::platform::menuBarSnapshot(SHFindMenuBar(m_owner));
         EXPECT_TRUE(snapshot);
-        return snapshot.value_or(MenuBarSnapshot{});
+        return snapshot.value_or(MenuBarSnapshot {});
     }
 
     std::wstring label(int key) { return menuBar().buttons.at(static_cast<size_t>(key)).text; }
@@ -111,7 +113,7 @@ TEST_F(SoftKeys, AButtonIsEnabledOnlyWithALabelAndAListener)
         bool listener;
         bool enabled;
     };
-    const Case cases[] = {{L"Settings", true, true}, {L"", true, false}, {L"Settings", false, false}};
+    const Case cases[] = { { L"Settings", true, true }, { L"", true, false }, { L"Settings", false, false } };
     ASSERT_EQ(bar().createMenuBar(m_owner), S_OK);
     for (const Case& example : cases) {
         bar().setLabel(SoftKeyBar::kRightKey, example.label);
@@ -147,7 +149,7 @@ TEST_F(SoftKeys, PopRestoresTheStateBelowWithOneRefreshPerChange)
     EXPECT_EQ(label(SoftKeyBar::kRightKey), L"Settings");
     bar().onCommand(SoftKeyBar::kRightCommand);
     bar().dispatchPresses();
-    EXPECT_EQ(m_first.keys, std::vector<int>{SoftKeyBar::kRightKey}) << "the earlier listener is back";
+    EXPECT_EQ(m_first.keys, std::vector<int> { SoftKeyBar::kRightKey }) << "the earlier listener is back";
     EXPECT_TRUE(m_second.keys.empty());
 
     // The last state stays.
@@ -197,13 +199,13 @@ TEST_F(SoftKeys, PressesReachTheListenerOfTheCurrentStateOncePerFrame)
     pumpWaiting();
     bar().dispatchPresses();
     bar().dispatchPresses();
-    EXPECT_EQ(m_first.keys, std::vector<int>{SoftKeyBar::kLeftKey});
+    EXPECT_EQ(m_first.keys, std::vector<int> { SoftKeyBar::kLeftKey });
     EXPECT_TRUE(m_second.keys.empty());
 
     bar().onCommand(SoftKeyBar::kRightCommand);
     bar().onCommand(12345);
     bar().dispatchPresses();
-    EXPECT_EQ(m_second.keys, std::vector<int>{SoftKeyBar::kRightKey});
+    EXPECT_EQ(m_second.keys, std::vector<int> { SoftKeyBar::kRightKey });
 
     // A key without a listener is dropped, also when a listener is set before the next frame.
     bar().setListener(SoftKeyBar::kLeftKey, nullptr);
@@ -256,7 +258,10 @@ TEST_F(SoftKeys, DestroyInstanceDestroysTheMenuBar)
 
 class WithoutResourceLibrary : public SoftKeys {
 protected:
-    WithoutResourceLibrary() : SoftKeys(false) { }
+    WithoutResourceLibrary()
+        : SoftKeys(false)
+    {
+    }
 };
 
 TEST_F(WithoutResourceLibrary, MissingLibraryLeavesTheWindowWithoutSoftKeysSilently)
@@ -280,4 +285,4 @@ TEST_F(WithoutResourceLibrary, DamagedLibraryPrintsTheSystemText)
     EXPECT_EQ(SHFindMenuBar(m_owner), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -5,3 +5,5 @@ velmora_add_test(framework-host-tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftKeyBarTest.cpp
   LIBS velmora-framework-host)
+# The menu bar's tests route keys through the window system's internal seam.
+target_include_directories(framework-host-tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)

@@ -1,9 +1,9 @@
 // Window classes: one name per module instance, unregistered per instance, found by name or atom.
-#include <gtest/gtest.h>
-
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+
+#include <gtest/gtest.h>
 
 using velmora::test::MessageLog;
 
@@ -15,19 +15,19 @@ const HINSTANCE s_third = reinterpret_cast<HINSTANCE>(0x3000);
 
 LRESULT CALLBACK firstProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) MessageLog::instance().add({window, message, 1, 0, 0});
+    if (message == WM_CREATE) MessageLog::instance().add({ window, message, 1, 0, 0 });
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK secondProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) MessageLog::instance().add({window, message, 2, 0, 0});
+    if (message == WM_CREATE) MessageLog::instance().add({ window, message, 2, 0, 0 });
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 ATOM registerClass(const wchar_t* name, HINSTANCE instance, WNDPROC procedure = firstProcedure, UINT style = 0)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.style = style;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
@@ -40,7 +40,7 @@ HWND createWindow(LPCWSTR className, HINSTANCE instance)
     return CreateWindowExW(0, className, nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 TEST(WindowClass, ANameIsRegisteredOncePerInstanceAndUnregisteredOnlyWithoutWindows)
 {
@@ -75,11 +75,12 @@ TEST(WindowClass, ANullInstanceIsTheMainProgram)
 
 TEST(WindowClass, RecordsWithoutNameOrProcedureAreRefused)
 {
-    WNDCLASSW noName{};
+    WNDCLASSW noName {};
     noName.lpfnWndProc = firstProcedure;
-    WNDCLASSW noProcedure{};
+    WNDCLASSW noProcedure {};
     noProcedure.lpszClassName = L"NoProcedure";
-    for (const WNDCLASSW* record : {&noName, &noProcedure, static_cast<const WNDCLASSW*>(nullptr)}) {
+    for (const WNDCLASSW* record : { static_cast<const WNDCLASSW*>(&noName),
+             static_cast<const WNDCLASSW*>(&noProcedure), static_cast<const WNDCLASSW*>(nullptr) }) {
         SetLastError(0);
         EXPECT_EQ(RegisterClassW(record), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -99,7 +100,7 @@ TEST(WindowClass, WindowsAreMadeOfTheInstancesOwnClassElseOfAGlobalOne)
     ASSERT_NE(fromSecond, nullptr);
     ASSERT_NE(fromAtom, nullptr);
     ASSERT_NE(global, nullptr);
-    auto created = MessageLog::instance().only({WM_CREATE});
+    auto created = MessageLog::instance().only({ WM_CREATE });
     ASSERT_EQ(created.size(), 3u);
     EXPECT_EQ(created[0].wParam, 2u) << "the second instance's procedure";
     EXPECT_EQ(created[1].wParam, 1u);
@@ -120,7 +121,8 @@ TEST(WindowClass, GetClassNameCopiesWhatFits)
         int copied;
         const wchar_t* text;
     };
-    for (const Case& entry : {Case{128, 5, L"Gamma"}, Case{6, 5, L"Gamma"}, Case{4, 3, L"Gam"}, Case{1, 0, L""}}) {
+    for (const Case& entry :
+        { Case { 128, 5, L"Gamma" }, Case { 6, 5, L"Gamma" }, Case { 4, 3, L"Gam" }, Case { 1, 0, L"" } }) {
         wchar_t buffer[128];
         EXPECT_EQ(GetClassNameW(window, buffer, entry.capacity), entry.copied);
         EXPECT_STREQ(buffer, entry.text);

@@ -1,12 +1,4 @@
 // Top-level windows of other processes of the device: found, posted to, activated; gone with their process.
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "HelperProcess.h"
 #include "WindowTestSupport.h"
 #include "platform/device.h"
@@ -14,6 +6,15 @@
 #include "platform/window.h"
 #include "support/TempDevice.h"
 #include "window/RemoteRequest.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace velmora::platform;
 using velmora::test::HelperProcess;
@@ -36,8 +37,8 @@ std::string windowFile(HWND window)
 
 std::string line(const char* kind, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return std::string(kind) + " " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-           std::to_string(lParam);
+    return std::string(kind) + " " + std::to_string(message) + " " + std::to_string(wParam) + " "
+        + std::to_string(lParam);
 }
 
 LPARAM handleValue(HWND window)
@@ -45,9 +46,9 @@ LPARAM handleValue(HWND window)
     return reinterpret_cast<LPARAM>(window);
 }
 
-}  // namespace
+} // namespace
 
-TEST(CrossProcess, AnotherProcesssWindowIsFoundDescribedAndPostedTo)
+TEST(WindowCrossProcess, AnotherProcesssWindowIsFoundDescribedAndPostedTo)
 {
     TempDevice device;
     HelperProcess helper("RemotePanelWindow", "Remote title");
@@ -68,11 +69,11 @@ TEST(CrossProcess, AnotherProcesssWindowIsFoundDescribedAndPostedTo)
     ASSERT_TRUE(PostMessageW(window, 6025, 0, 0));
     ASSERT_TRUE(PostMessageW(window, 8030, 0, 0));
     ASSERT_TRUE(PostMessageW(window, WM_KEYUP, 234, 0x5A17C0DE));
-    ASSERT_TRUE(PostMessageW(window, WM_APP, ~WPARAM{0}, -5));
+    ASSERT_TRUE(PostMessageW(window, WM_APP, ~WPARAM { 0 }, -5));
     EXPECT_EQ(helper.readLine(), line("posted", 6025, 0, 0));
     EXPECT_EQ(helper.readLine(), line("posted", 8030, 0, 0));
     EXPECT_EQ(helper.readLine(), line("posted", WM_KEYUP, 234, 0x5A17C0DE));
-    EXPECT_EQ(helper.readLine(), line("posted", WM_APP, ~WPARAM{0}, -5));
+    EXPECT_EQ(helper.readLine(), line("posted", WM_APP, ~WPARAM { 0 }, -5));
 
     SetLastError(0);
     EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 0);
@@ -87,7 +88,7 @@ TEST(CrossProcess, AnotherProcesssWindowIsFoundDescribedAndPostedTo)
     EXPECT_FALSE(std::filesystem::exists(windowsFolder() / windowFile(window))) << "an orderly end cleans up";
 }
 
-TEST(CrossProcess, AKilledProcesssWindowsDisappearAndTheirFilesGo)
+TEST(WindowCrossProcess, AKilledProcesssWindowsDisappearAndTheirFilesGo)
 {
     TempDevice device;
     HelperProcess helper("DoomedWindow");
@@ -107,7 +108,7 @@ TEST(CrossProcess, AKilledProcesssWindowsDisappearAndTheirFilesGo)
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
-TEST(CrossProcess, TheForegroundMovesBetweenProcesses)
+TEST(WindowCrossProcess, TheForegroundMovesBetweenProcesses)
 {
     TempDevice device;
     HelperProcess helper("FrontWindow");
@@ -125,7 +126,7 @@ TEST(CrossProcess, TheForegroundMovesBetweenProcesses)
     DestroyWindow(own);
 }
 
-TEST(CrossProcess, ABroadcastReachesTheWindowsOfEveryProcess)
+TEST(WindowCrossProcess, ABroadcastReachesTheWindowsOfEveryProcess)
 {
     TempDevice device;
     HelperProcess helper("BroadcastWindow");
@@ -139,7 +140,7 @@ TEST(CrossProcess, ABroadcastReachesTheWindowsOfEveryProcess)
     DestroyWindow(own);
 }
 
-TEST(CrossProcess, DatagramsThatAreNotRequestsForItsWindowsAreDropped)
+TEST(WindowCrossProcess, DatagramsThatAreNotRequestsForItsWindowsAreDropped)
 {
     TempDevice device;
     HelperProcess helper("GuardedWindow");
@@ -152,14 +153,14 @@ TEST(CrossProcess, DatagramsThatAreNotRequestsForItsWindowsAreDropped)
     ASSERT_EQ(stat(windowsFolder().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     auto send = [&](const void* bytes, size_t size) {
         ASSERT_EQ(sendto(sender, bytes, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
-                  static_cast<ssize_t>(size));
+            static_cast<ssize_t>(size));
     };
     RemoteRequest valid;
     valid.window = reinterpret_cast<std::uint64_t>(window);
@@ -186,7 +187,7 @@ TEST(CrossProcess, DatagramsThatAreNotRequestsForItsWindowsAreDropped)
     EXPECT_EQ(helper.readLine(), line("posted", WM_APP + 8, 0, 0)) << "and the process still listens";
 }
 
-TEST(CrossProcess, DamagedWindowFilesAreSkippedAndThoseOfEndedProcessesRemoved)
+TEST(WindowCrossProcess, DamagedWindowFilesAreSkippedAndThoseOfEndedProcessesRemoved)
 {
     TempDevice device;
     std::filesystem::create_directories(windowsFolder());

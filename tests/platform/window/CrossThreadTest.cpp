@@ -1,14 +1,14 @@
 // Messages between the threads of one process: posts wake their receivers, sends wait for the owner thread, and
 // a thread waiting for kernel objects also wakes for its messages.
-#include <gtest/gtest.h>
-
-#include <barrier>
-#include <future>
-#include <thread>
-
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+
+#include <atomic>
+#include <barrier>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
 
 using velmora::test::MessageLog;
 using velmora::test::TestWindowClass;
@@ -20,11 +20,12 @@ class WindowThread {
 public:
     explicit WindowThread(const TestWindowClass& windowClass)
         : m_thread([this, &windowClass] {
-              HWND window = windowClass.create();
-              m_created.set_value({window, GetCurrentThreadId()});
-              MSG message;
-              while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-          })
+            HWND window = windowClass.create();
+            m_created.set_value({ window, GetCurrentThreadId() });
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+        })
     {
         std::tie(m_window, m_threadId) = m_created.get_future().get();
     }
@@ -44,9 +45,9 @@ private:
     DWORD m_threadId = 0;
 };
 
-}  // namespace
+} // namespace
 
-TEST(CrossThread, APostWakesTheThreadWaitingInGetMessage)
+TEST(WindowCrossThread, APostWakesTheThreadWaitingInGetMessage)
 {
     std::promise<DWORD> ready;
     std::promise<MSG> received;
@@ -65,7 +66,7 @@ TEST(CrossThread, APostWakesTheThreadWaitingInGetMessage)
     EXPECT_EQ(message.lParam, 22);
 }
 
-TEST(CrossThread, ASentMessageRunsOnTheOwnerThreadAndItsAnswerComesBack)
+TEST(WindowCrossThread, ASentMessageRunsOnTheOwnerThreadAndItsAnswerComesBack)
 {
     TestWindowClass windowClass;
     TestWindowClass::setHandler([](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
@@ -75,12 +76,12 @@ TEST(CrossThread, ASentMessageRunsOnTheOwnerThreadAndItsAnswerComesBack)
     WindowThread owner(windowClass);
     MessageLog::instance().clear();
     EXPECT_EQ(SendMessageW(owner.window(), WM_APP, 2, 3), 5);
-    auto handled = MessageLog::instance().only({WM_APP});
+    auto handled = MessageLog::instance().only({ WM_APP });
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].threadId, owner.threadId());
 }
 
-TEST(CrossThread, TwoThreadsSendingToEachOtherBothGetTheirAnswers)
+TEST(WindowCrossThread, TwoThreadsSendingToEachOtherBothGetTheirAnswers)
 {
     TestWindowClass windowClass;
     TestWindowClass::setHandler([](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -92,13 +93,20 @@ TEST(CrossThread, TwoThreadsSendingToEachOtherBothGetTheirAnswers)
     std::shared_future<HWND> first = firstWindow.get_future().share();
     std::shared_future<HWND> second = secondWindow.get_future().share();
     std::barrier together(2);
+    std::atomic<int> answered{0};
     auto run = [&](std::promise<HWND>& own, std::shared_future<HWND> other) {
         HWND window = windowClass.create();
         own.set_value(window);
         HWND target = other.get();
         together.arrive_and_wait();
-        // Neither thread pumps messages: each must handle the other's send while it waits for its own answer.
+        // Neither thread is in its loop: each must handle the other's send while it waits for its own answer.
         LRESULT answer = SendMessageW(target, WM_APP, 0, 0);
+        ++answered;
+        // Then it goes on handling messages, as a thread with a loop would, until both have their answers.
+        while (answered < 2) {
+            velmora::test::pumpMessages();
+            std::this_thread::yield();
+        }
         together.arrive_and_wait();
         DestroyWindow(window);
         return answer;
@@ -109,17 +117,18 @@ TEST(CrossThread, TwoThreadsSendingToEachOtherBothGetTheirAnswers)
     EXPECT_EQ(secondAnswer.get(), 42);
 }
 
-TEST(CrossThread, WhenTheOwnerThreadEndsItsWindowsGoAndItsSendersAreReleased)
+TEST(WindowCrossThread, WhenTheOwnerThreadEndsItsWindowsGoAndItsSendersAreReleased)
 {
     TestWindowClass windowClass;
     std::promise<std::pair<HWND, DWORD>> created;
     std::promise<void> senderStarted;
     std::thread owner([&] {
         HWND window = windowClass.create();
-        created.set_value({window, GetCurrentThreadId()});
+        created.set_value({ window, GetCurrentThreadId() });
         senderStarted.get_future().get();
         // Ends without handling the send that waits for it.
-        while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0) Sleep(1);
+        while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0)
+            Sleep(1);
     });
     auto [window, ownerThread] = created.get_future().get();
     ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
@@ -135,7 +144,7 @@ TEST(CrossThread, WhenTheOwnerThreadEndsItsWindowsGoAndItsSendersAreReleased)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
 }
 
-TEST(CrossThread, AThreadWaitingForObjectsAlsoWakesForAPost)
+TEST(WindowCrossThread, AThreadWaitingForObjectsAlsoWakesForAPost)
 {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::promise<DWORD> ready;
@@ -147,8 +156,7 @@ TEST(CrossThread, AThreadWaitingForObjectsAlsoWakesForAPost)
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
         ready.set_value(GetCurrentThreadId());
         firstWake.set_value(MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, 0));
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) { }
         drained.set_value();
         secondWake.set_value(MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, 0));
     });
@@ -161,7 +169,7 @@ TEST(CrossThread, AThreadWaitingForObjectsAlsoWakesForAPost)
     CloseHandle(event);
 }
 
-TEST(CrossThread, AWaitingThreadHandlesASentMessageInItsLoop)
+TEST(WindowCrossThread, AWaitingThreadHandlesASentMessageInItsLoop)
 {
     TestWindowClass windowClass;
     TestWindowClass::setHandler([](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -176,7 +184,8 @@ TEST(CrossThread, AWaitingThreadHandlesASentMessageInItsLoop)
         // Waits for its object or its messages, and then handles every message that waits.
         while (MsgWaitForMultipleObjectsEx(1, &stop, INFINITE, QS_ALLINPUT, 0) != WAIT_OBJECT_0) {
             MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
         }
         DestroyWindow(window);
     });
@@ -187,7 +196,7 @@ TEST(CrossThread, AWaitingThreadHandlesASentMessageInItsLoop)
     CloseHandle(stop);
 }
 
-TEST(CrossThread, MsgWaitTellsNewInputFromInputThatWasAlreadySeen)
+TEST(WindowCrossThread, MsgWaitTellsNewInputFromInputThatWasAlreadySeen)
 {
     PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
     MSG message;

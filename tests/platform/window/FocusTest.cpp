@@ -1,14 +1,13 @@
 // Focus and capture of a thread, and the foreground window of the device.
-#include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <future>
-#include <thread>
-
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "support/TempDevice.h"
+
+#include <condition_variable>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
 
 using velmora::test::LoggedMessage;
 using velmora::test::MessageLog;
@@ -46,9 +45,9 @@ LPARAM asLParam(HWND window)
     return reinterpret_cast<LPARAM>(window);
 }
 
-}  // namespace
+} // namespace
 
-TEST(Focus, MovingTheFocusTellsBothWindowsOfEachOther)
+TEST(WindowFocus, MovingTheFocusTellsBothWindowsOfEachOther)
 {
     TestWindowClass windowClass;
     HWND first = windowClass.create();
@@ -61,20 +60,19 @@ TEST(Focus, MovingTheFocusTellsBothWindowsOfEachOther)
     EXPECT_EQ(GetFocus(), second);
     EXPECT_EQ(SetFocus(nullptr), second);
     EXPECT_EQ(GetFocus(), nullptr);
-    expectLog({WM_SETFOCUS, WM_KILLFOCUS}, {{first, WM_SETFOCUS, 0, 0},
-                                           {first, WM_KILLFOCUS, asWParam(second), 0},
-                                           {second, WM_SETFOCUS, asWParam(first), 0},
-                                           {second, WM_KILLFOCUS, 0, 0}});
+    expectLog({ WM_SETFOCUS, WM_KILLFOCUS },
+        { { first, WM_SETFOCUS, 0, 0 }, { first, WM_KILLFOCUS, asWParam(second), 0 },
+            { second, WM_SETFOCUS, asWParam(first), 0 }, { second, WM_KILLFOCUS, 0, 0 } });
 
     SetFocus(first);
     MessageLog::instance().clear();
     DestroyWindow(first);
-    expectLog({WM_KILLFOCUS, WM_DESTROY}, {{first, WM_KILLFOCUS, 0, 0}, {first, WM_DESTROY, 0, 0}});
+    expectLog({ WM_KILLFOCUS, WM_DESTROY }, { { first, WM_KILLFOCUS, 0, 0 }, { first, WM_DESTROY, 0, 0 } });
     EXPECT_EQ(GetFocus(), nullptr);
     DestroyWindow(second);
 }
 
-TEST(Focus, OnlyTheOwnerThreadGivesItsWindowsTheFocus)
+TEST(WindowFocus, OnlyTheOwnerThreadGivesItsWindowsTheFocus)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();
@@ -89,7 +87,7 @@ TEST(Focus, OnlyTheOwnerThreadGivesItsWindowsTheFocus)
     DestroyWindow(window);
 }
 
-TEST(Capture, TheWindowLosingTheCaptureIsTold)
+TEST(WindowCapture, TheWindowLosingTheCaptureIsTold)
 {
     TestWindowClass windowClass;
     HWND first = windowClass.create();
@@ -105,14 +103,13 @@ TEST(Capture, TheWindowLosingTheCaptureIsTold)
     SetCapture(first);
     DestroyWindow(first);
     EXPECT_EQ(GetCapture(), nullptr);
-    expectLog({WM_CAPTURECHANGED, WM_DESTROY}, {{first, WM_CAPTURECHANGED, 0, asLParam(second)},
-                                               {second, WM_CAPTURECHANGED, 0, 0},
-                                               {first, WM_CAPTURECHANGED, 0, 0},
-                                               {first, WM_DESTROY, 0, 0}});
+    expectLog({ WM_CAPTURECHANGED, WM_DESTROY },
+        { { first, WM_CAPTURECHANGED, 0, asLParam(second) }, { second, WM_CAPTURECHANGED, 0, 0 },
+            { first, WM_CAPTURECHANGED, 0, 0 }, { first, WM_DESTROY, 0, 0 } });
     DestroyWindow(second);
 }
 
-TEST(Capture, ReleasingInsideTheButtonHandlerIsToldBeforeItReturns)
+TEST(WindowCapture, ReleasingInsideTheButtonHandlerIsToldBeforeItReturns)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();
@@ -129,11 +126,11 @@ TEST(Capture, ReleasingInsideTheButtonHandlerIsToldBeforeItReturns)
     SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
     EXPECT_EQ(GetCapture(), window);
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_EQ(order, (std::vector<UINT>{WM_CAPTURECHANGED, WM_LBUTTONUP}));
+    EXPECT_EQ(order, (std::vector<UINT> { WM_CAPTURECHANGED, WM_LBUTTONUP }));
     DestroyWindow(window);
 }
 
-TEST(Foreground, ShowingATopLevelWindowActivatesItAndGivesItTheFocus)
+TEST(WindowForeground, ShowingATopLevelWindowActivatesItAndGivesItTheFocus)
 {
     TempDevice device;
     TestWindowClass windowClass;
@@ -147,20 +144,17 @@ TEST(Foreground, ShowingATopLevelWindowActivatesItAndGivesItTheFocus)
     EXPECT_EQ(GetFocus(), first);
     ShowWindow(second, SW_SHOWNA);
     EXPECT_EQ(GetForegroundWindow(), first) << "shown without activation";
-    expectLog({WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS},
-              {{first, WM_SHOWWINDOW, TRUE, 0},
-               {first, WM_ACTIVATE, WA_ACTIVE, 0},
-               {first, WM_SETFOCUS, 0, 0},
-               {second, WM_SHOWWINDOW, TRUE, 0}});
+    expectLog({ WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS },
+        { { first, WM_SHOWWINDOW, TRUE, 0 }, { first, WM_ACTIVATE, WA_ACTIVE, 0 }, { first, WM_SETFOCUS, 0, 0 },
+            { second, WM_SHOWWINDOW, TRUE, 0 } });
 
     MessageLog::instance().clear();
     EXPECT_TRUE(SetForegroundWindow(second));
     EXPECT_EQ(GetForegroundWindow(), second);
     EXPECT_EQ(GetFocus(), second);
-    expectLog({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS}, {{first, WM_ACTIVATE, WA_INACTIVE, asLParam(second)},
-                                                         {first, WM_KILLFOCUS, asWParam(second), 0},
-                                                         {second, WM_ACTIVATE, WA_ACTIVE, asLParam(first)},
-                                                         {second, WM_SETFOCUS, 0, 0}});
+    expectLog({ WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS },
+        { { first, WM_ACTIVATE, WA_INACTIVE, asLParam(second) }, { first, WM_KILLFOCUS, asWParam(second), 0 },
+            { second, WM_ACTIVATE, WA_ACTIVE, asLParam(first) }, { second, WM_SETFOCUS, 0, 0 } });
 
     ShowWindow(second, SW_HIDE);
     EXPECT_EQ(GetForegroundWindow(), nullptr) << "a hidden window is not in the foreground";
@@ -171,15 +165,16 @@ TEST(Foreground, ShowingATopLevelWindowActivatesItAndGivesItTheFocus)
     DestroyWindow(second);
 }
 
-TEST(Foreground, AWindowOfAnotherThreadIsActivatedOnItsOwnThread)
+TEST(WindowForeground, AWindowOfAnotherThreadIsActivatedOnItsOwnThread)
 {
     TestWindowClass windowClass;
     std::promise<std::pair<HWND, DWORD>> created;
     std::thread owner([&] {
         HWND window = windowClass.create();
-        created.set_value({window, GetCurrentThreadId()});
+        created.set_value({ window, GetCurrentThreadId() });
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
         DestroyWindow(window);
     });
     auto [window, ownerThread] = created.get_future().get();
@@ -193,6 +188,9 @@ TEST(Foreground, AWindowOfAnotherThreadIsActivatedOnItsOwnThread)
     owner.join();
 
     auto activation = MessageLog::instance().only({WM_ACTIVATE, WM_SETFOCUS});
-    ASSERT_EQ(activation.size(), 2u);
+    ASSERT_GE(activation.size(), 2u) << "its destruction deactivates it afterwards";
+    EXPECT_EQ(activation[0].message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_EQ(activation[0].wParam, static_cast<WPARAM>(WA_ACTIVE));
+    EXPECT_EQ(activation[1].message, static_cast<UINT>(WM_SETFOCUS));
     for (const LoggedMessage& entry : activation) EXPECT_EQ(entry.threadId, ownerThread);
 }

@@ -1,14 +1,13 @@
 #include "HelperProcess.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 extern char** environ;
@@ -20,8 +19,8 @@ HelperProcess::HelperProcess(const std::string& className, const std::string& ti
     int pipeDescriptors[2];
     if (pipe2(pipeDescriptors, O_CLOEXEC) != 0) return;
     std::string program = std::string(VELMORA_TEST_BIN_DIR) + "/window-test-helper";
-    std::vector<char*> arguments{program.data(), const_cast<char*>(className.c_str()), const_cast<char*>(title.c_str()),
-                                 nullptr};
+    std::vector<char*> arguments { program.data(), const_cast<char*>(className.c_str()),
+        const_cast<char*>(title.c_str()), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeDescriptors[1], STDOUT_FILENO);
@@ -58,7 +57,7 @@ std::string HelperProcess::readLine()
             m_buffered.erase(0, end + 1);
             return line;
         }
-        pollfd waiting{m_output, POLLIN, 0};
+        pollfd waiting { m_output, POLLIN, 0 };
         if (m_output < 0 || poll(&waiting, 1, 20000) <= 0) return "";
         char buffer[512];
         ssize_t got = read(m_output, buffer, sizeof buffer);
@@ -75,7 +74,7 @@ void HelperProcess::kill()
 void HelperProcess::waitUntilEnded()
 {
     if (m_processId <= 0 || m_reaped) return;
-    siginfo_t info{};
+    siginfo_t info {};
     waitid(P_PID, static_cast<id_t>(m_processId), &info, WEXITED | WNOWAIT);
 }
 
@@ -91,4 +90,4 @@ int HelperProcess::wait()
     return m_status;
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

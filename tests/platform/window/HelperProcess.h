@@ -1,11 +1,10 @@
 // The window test helper running as a process of its own, with its output read line by line.
 #pragma once
 
-#include <sys/types.h>
+#include "platform/window.h"
 
 #include <string>
-
-#include "platform/window.h"
+#include <sys/types.h>
 
 namespace velmora::test {
 
@@ -38,4 +37,4 @@ private:
     DWORD m_threadId = 0;
 };
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -1,12 +1,13 @@
 // Input as the stylus and the keys deliver it: to the window under the stylus or holding the capture, in client
 // coordinates, with double clicks for the classes that ask for them; keys to the focus window.
-#include <gtest/gtest.h>
+#include "window/InputRouter.h"
 
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
-#include "window/InputRouter.h"
 #include "window/WindowSystem.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::platform;
 using velmora::test::LoggedMessage;
@@ -16,14 +17,14 @@ using velmora::test::TestWindowClass;
 
 namespace {
 
-class InputFixture : public ::testing::Test {
+class WindowInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_main = m_class.create(WS_VISIBLE, nullptr, {0, 52, 480, 748});
-        m_child = m_class.create(WS_CHILD | WS_VISIBLE, m_main, {10, 10, 110, 60});
-        m_hidden = m_class.create(WS_CHILD, m_main, {0, 0, 480, 696});
-        m_disabled = m_class.create(WS_VISIBLE | WS_DISABLED, nullptr, {0, 0, 10, 10});
+        m_main = m_class.create(WS_VISIBLE, nullptr, { 0, 52, 480, 748 });
+        m_child = m_class.create(WS_CHILD | WS_VISIBLE, m_main, { 10, 10, 110, 60 });
+        m_hidden = m_class.create(WS_CHILD, m_main, { 0, 0, 480, 696 });
+        m_disabled = m_class.create(WS_VISIBLE | WS_DISABLED, nullptr, { 0, 0, 10, 10 });
         pumpMessages();
         MessageLog::instance().clear();
     }
@@ -39,12 +40,12 @@ protected:
     {
         pumpMessages();
         auto logged = MessageLog::instance().only(
-            {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+            { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_KEYDOWN, WM_KEYUP, WM_CHAR });
         MessageLog::instance().clear();
         return logged;
     }
 
-    TestWindowClass m_class{L"InputWindow", CS_DBLCLKS};
+    TestWindowClass m_class { L"InputWindow", CS_DBLCLKS };
     HWND m_main = nullptr;
     HWND m_child = nullptr;
     HWND m_hidden = nullptr;
@@ -56,15 +57,15 @@ struct RecordingKeys : KeyObserver {
     void keyRouted(HWND target, UINT message, UINT virtualKey) override { keys.emplace_back(target, virtualKey); }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(InputFixture, TheTopmostVisibleWindowUnderTheStylusGetsItInClientCoordinates)
+TEST_F(WindowInput, TheTopmostVisibleWindowUnderTheStylusGetsItInClientCoordinates)
 {
-    ASSERT_TRUE(InputRouter::pointer(PointerAction::Down, {20, 72}));
-    ASSERT_TRUE(InputRouter::pointer(PointerAction::Move, {30, 80}));
-    ASSERT_TRUE(InputRouter::pointer(PointerAction::Up, {30, 80}));
-    ASSERT_TRUE(InputRouter::pointer(PointerAction::Down, {200, 300}));
-    EXPECT_FALSE(InputRouter::pointer(PointerAction::Down, {5, 5})) << "only a disabled window lies there";
+    ASSERT_TRUE(InputRouter::pointer(PointerAction::Down, { 20, 72 }));
+    ASSERT_TRUE(InputRouter::pointer(PointerAction::Move, { 30, 80 }));
+    ASSERT_TRUE(InputRouter::pointer(PointerAction::Up, { 30, 80 }));
+    ASSERT_TRUE(InputRouter::pointer(PointerAction::Down, { 200, 300 }));
+    EXPECT_FALSE(InputRouter::pointer(PointerAction::Down, { 5, 5 })) << "only a disabled window lies there";
     auto logged = input();
     ASSERT_EQ(logged.size(), 4u);
     EXPECT_EQ(logged[0].window, m_child);
@@ -79,10 +80,10 @@ TEST_F(InputFixture, TheTopmostVisibleWindowUnderTheStylusGetsItInClientCoordina
     EXPECT_EQ(logged[3].lParam, MAKELPARAM(200, 248));
 }
 
-TEST_F(InputFixture, TheCaptureTakesThePointerAnywhere)
+TEST_F(WindowInput, TheCaptureTakesThePointerAnywhere)
 {
     SetCapture(m_main);
-    ASSERT_TRUE(InputRouter::pointer(PointerAction::Move, {5, 5}));
+    ASSERT_TRUE(InputRouter::pointer(PointerAction::Move, { 5, 5 }));
     auto logged = input();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].window, m_main);
@@ -91,10 +92,10 @@ TEST_F(InputFixture, TheCaptureTakesThePointerAnywhere)
     ReleaseCapture();
 }
 
-TEST_F(InputFixture, ASecondPressSoonAndCloseOnADoubleClickClassIsADoubleClick)
+TEST_F(WindowInput, ASecondPressSoonAndCloseOnADoubleClickClassIsADoubleClick)
 {
     TestWindowClass plain(L"PlainInputWindow");
-    HWND single = plain.create(WS_VISIBLE, nullptr, {0, 760, 480, 800});
+    HWND single = plain.create(WS_VISIBLE, nullptr, { 0, 760, 480, 800 });
     struct Case {
         POINT first;
         DWORD later;
@@ -102,11 +103,11 @@ TEST_F(InputFixture, ASecondPressSoonAndCloseOnADoubleClickClassIsADoubleClick)
         UINT expected;
     };
     const Case cases[] = {
-        {{100, 300}, 100, {102, 303}, WM_LBUTTONDBLCLK},
-        {{100, 300}, 600, {100, 300}, WM_LBUTTONDOWN},
-        {{100, 300}, 100, {110, 300}, WM_LBUTTONDOWN},
-        {{20, 72}, 100, {200, 300}, WM_LBUTTONDOWN},
-        {{100, 780}, 100, {100, 780}, WM_LBUTTONDOWN},
+        { { 100, 300 }, 100, { 102, 303 }, WM_LBUTTONDBLCLK },
+        { { 100, 300 }, 600, { 100, 300 }, WM_LBUTTONDOWN },
+        { { 100, 300 }, 100, { 110, 300 }, WM_LBUTTONDOWN },
+        { { 20, 72 }, 100, { 200, 300 }, WM_LBUTTONDOWN },
+        { { 100, 780 }, 100, { 100, 780 }, WM_LBUTTONDOWN },
     };
     DWORD now = 100000;
     for (const Case& entry : cases) {
@@ -122,14 +123,15 @@ TEST_F(InputFixture, ASecondPressSoonAndCloseOnADoubleClickClassIsADoubleClick)
         EXPECT_EQ(logged[2].message, entry.expected) << entry.second.x << "," << entry.second.y;
     }
     setTickCountForTest(true, now + 20000);
-    for (int press = 0; press < 3; ++press) InputRouter::pointer(PointerAction::Down, {100, 300});
+    for (int press = 0; press < 3; ++press)
+        InputRouter::pointer(PointerAction::Down, { 100, 300 });
     auto logged = input();
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[2].message, static_cast<UINT>(WM_LBUTTONDOWN)) << "a third press starts again";
     DestroyWindow(single);
 }
 
-TEST_F(InputFixture, KeysGoToTheFocusWindowAndTheKeyObserverSeesThem)
+TEST_F(WindowInput, KeysGoToTheFocusWindowAndTheKeyObserverSeesThem)
 {
     RecordingKeys observer;
     WindowSystem::setKeyObserver(&observer);
@@ -151,11 +153,11 @@ TEST_F(InputFixture, KeysGoToTheFocusWindowAndTheKeyObserverSeesThem)
     EXPECT_EQ(logged[3].wParam, 0xE9u);
     EXPECT_EQ(logged[4].wParam, 0xD83Du) << "a character beyond 16 bits comes as two UTF-16 units";
     EXPECT_EQ(logged[5].wParam, 0xDE00u);
-    std::vector<std::pair<HWND, UINT>> expected{{m_child, VK_F1}, {m_child, VK_F1}, {m_main, VK_F2}};
+    std::vector<std::pair<HWND, UINT>> expected { { m_child, VK_F1 }, { m_child, VK_F1 }, { m_main, VK_F2 } };
     EXPECT_EQ(observer.keys, expected);
 }
 
-TEST_F(InputFixture, TheWindowListShowsWhereEachWindowIs)
+TEST_F(WindowInput, TheWindowListShowsWhereEachWindowIs)
 {
     auto windows = WindowSystem::topLevelWindows();
     ASSERT_EQ(windows.size(), 2u);

@@ -1,11 +1,10 @@
 // One thread's queue: retrieval order and filters, the quit request, key translation, timers and status.
-#include <gtest/gtest.h>
-
-#include <future>
-
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+
+#include <future>
+#include <gtest/gtest.h>
 
 using velmora::test::MessageLog;
 using velmora::test::TestWindowClass;
@@ -14,9 +13,9 @@ namespace {
 
 const HWND s_threadMessagesOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
 
-}  // namespace
+} // namespace
 
-TEST(MessageQueue, GetMessageFailsForAWindowThatIsNotTheThreadsAndEndsOnQuit)
+TEST(WindowMessageQueue, GetMessageFailsForAWindowThatIsNotTheThreadsAndEndsOnQuit)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();
@@ -43,7 +42,7 @@ TEST(MessageQueue, GetMessageFailsForAWindowThatIsNotTheThreadsAndEndsOnQuit)
     DestroyWindow(window);
 }
 
-TEST(MessageQueue, PeekTakesTheFirstMessageTheFilterAllows)
+TEST(WindowMessageQueue, PeekTakesTheFirstMessageTheFilterAllows)
 {
     TestWindowClass windowClass;
     HWND first = windowClass.create();
@@ -53,52 +52,61 @@ TEST(MessageQueue, PeekTakesTheFirstMessageTheFilterAllows)
         UINT low;
         UINT high;
         HWND expectedWindow;
-        UINT expectedMessage;  // 0: nothing
+        UINT expectedMessage; // 0: nothing
     };
     const Case cases[] = {
-        {nullptr, 0, 0, nullptr, WM_APP},
-        {first, 0, 0, first, WM_APP + 1},
-        {second, 0, 0, second, WM_USER},
-        {s_threadMessagesOnly, 0, 0, nullptr, WM_APP},
-        {nullptr, WM_APP + 2, WM_APP + 2, first, WM_APP + 2},
-        {second, WM_APP, WM_APP + 5, nullptr, 0},
+        { nullptr, 0, 0, nullptr, WM_APP },
+        { first, 0, 0, first, WM_APP + 1 },
+        { second, 0, 0, second, WM_USER },
+        { s_threadMessagesOnly, 0, 0, nullptr, WM_APP },
+        { nullptr, WM_APP + 2, WM_APP + 2, first, WM_APP + 2 },
+        { second, WM_APP, WM_APP + 5, nullptr, 0 },
     };
     for (const Case& entry : cases) {
         PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
         PostMessageW(first, WM_APP + 1, 0, 0);
         PostMessageW(second, WM_USER, 0, 0);
         PostMessageW(first, WM_APP + 2, 0, 0);
-        MSG message{};
+        MSG message {};
         BOOL found = PeekMessageW(&message, entry.window, entry.low, entry.high, PM_NOREMOVE);
         EXPECT_EQ(found != FALSE, entry.expectedMessage != 0);
         if (found) {
             EXPECT_EQ(message.message, entry.expectedMessage);
             EXPECT_EQ(message.hwnd, entry.expectedWindow);
-            MSG removed{};
+            MSG removed {};
             ASSERT_TRUE(PeekMessageW(&removed, entry.window, entry.low, entry.high, PM_REMOVE));
             EXPECT_EQ(removed.message, message.message);
         }
         int left = 0;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ++left;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ++left;
         EXPECT_EQ(left, found ? 3 : 4) << "exactly one message was removed";
     }
     DestroyWindow(first);
     DestroyWindow(second);
 }
 
-TEST(MessageQueue, TranslateMessageTypesTheCharacterOfAKeyBeforeItsRelease)
+TEST(WindowMessageQueue, TranslateMessageTypesTheCharacterOfAKeyBeforeItsRelease)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();
     struct Case {
         UINT virtualKey;
         bool shift;
-        WPARAM character;  // 0: none
+        WPARAM character; // 0: none
     };
     const Case cases[] = {
-        {VK_RETURN, false, 13}, {VK_BACK, false, 8},  {VK_ESCAPE, false, 27},     {'A', false, 'a'},
-        {'A', true, 'A'},       {'7', false, '7'},    {VK_NUMPAD3, false, '3'},   {VK_SPACE, false, ' '},
-        {VK_F1, false, 0},      {VK_LEFT, false, 0},  {VK_DELETE, false, 0},
+        { VK_RETURN, false, 13 },
+        { VK_BACK, false, 8 },
+        { VK_ESCAPE, false, 27 },
+        { 'A', false, 'a' },
+        { 'A', true, 'A' },
+        { '7', false, '7' },
+        { VK_NUMPAD0 + 3, false, '3' },
+        { VK_SPACE, false, ' ' },
+        { VK_F1, false, 0 },
+        { VK_LEFT, false, 0 },
+        { VK_DELETE, false, 0 },
     };
     for (const Case& entry : cases) {
         if (entry.shift) PostMessageW(window, WM_KEYDOWN, VK_SHIFT, 1);
@@ -107,16 +115,16 @@ TEST(MessageQueue, TranslateMessageTypesTheCharacterOfAKeyBeforeItsRelease)
         if (entry.shift) PostMessageW(window, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
         MessageLog::instance().clear();
         velmora::test::pumpMessages();
-        auto typed = MessageLog::instance().only({WM_KEYUP, WM_CHAR});
+        auto typed = MessageLog::instance().only({ WM_KEYUP, WM_CHAR });
         std::vector<UINT> order;
         for (const auto& logged : typed) {
             if (logged.message == WM_CHAR || logged.wParam == entry.virtualKey) order.push_back(logged.message);
         }
         if (entry.character == 0) {
-            EXPECT_EQ(order, std::vector<UINT>{WM_KEYUP}) << "key " << entry.virtualKey;
+            EXPECT_EQ(order, std::vector<UINT> { WM_KEYUP }) << "key " << entry.virtualKey;
             continue;
         }
-        ASSERT_EQ(order, (std::vector<UINT>{WM_CHAR, WM_KEYUP})) << "key " << entry.virtualKey;
+        ASSERT_EQ(order, (std::vector<UINT> { WM_CHAR, WM_KEYUP })) << "key " << entry.virtualKey;
         EXPECT_EQ(typed[0].wParam, entry.character) << "key " << entry.virtualKey;
     }
     DestroyWindow(window);
@@ -139,13 +147,14 @@ void CALLBACK otherProcedure(HWND window, UINT message, UINT_PTR id, DWORD time)
 MSG nextTimerMessage()
 {
     MSG message;
-    while (GetMessageW(&message, nullptr, WM_TIMER, WM_TIMER) > 0) return message;
-    return MSG{};
+    while (GetMessageW(&message, nullptr, WM_TIMER, WM_TIMER) > 0)
+        return message;
+    return MSG {};
 }
 
-}  // namespace
+} // namespace
 
-TEST(MessageQueue, TimersFireOnTheirThreadAndDispatchCallsOnlyTheirOwnProcedures)
+TEST(WindowMessageQueue, TimersFireOnTheirThreadAndDispatchCallsOnlyTheirOwnProcedures)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();
@@ -154,7 +163,7 @@ TEST(MessageQueue, TimersFireOnTheirThreadAndDispatchCallsOnlyTheirOwnProcedures
     MSG fired = nextTimerMessage();
     EXPECT_EQ(fired.wParam, threadTimer);
     DispatchMessageW(&fired);
-    EXPECT_EQ(s_timerCalls, std::vector<UINT_PTR>{threadTimer});
+    EXPECT_EQ(s_timerCalls, std::vector<UINT_PTR> { threadTimer });
     EXPECT_TRUE(KillTimer(nullptr, threadTimer));
     EXPECT_FALSE(KillTimer(nullptr, threadTimer));
 
@@ -168,13 +177,13 @@ TEST(MessageQueue, TimersFireOnTheirThreadAndDispatchCallsOnlyTheirOwnProcedures
     fired = nextTimerMessage();
     EXPECT_EQ(fired.hwnd, window);
     DispatchMessageW(&fired);
-    auto logged = MessageLog::instance().only({WM_TIMER});
+    auto logged = MessageLog::instance().only({ WM_TIMER });
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].wParam, 5u);
     DestroyWindow(window);
 }
 
-TEST(MessageQueue, QueueStatusTellsWhatWaitsAndWhatIsNew)
+TEST(WindowMessageQueue, QueueStatusTellsWhatWaitsAndWhatIsNew)
 {
     TestWindowClass windowClass;
     HWND window = windowClass.create();

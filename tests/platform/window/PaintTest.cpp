@@ -1,13 +1,13 @@
 // The paint cycle: WM_PAINT comes when nothing else waits, for visible windows waiting to be painted, until they
 // are validated.
-#include <gtest/gtest.h>
-
-#include <future>
-#include <thread>
-
 #include "WindowTestSupport.h"
 #include "platform/window.h"
 #include "window/WindowSystem.h"
+
+#include <algorithm>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
 
 using namespace velmora::platform;
 using velmora::test::MessageLog;
@@ -16,11 +16,11 @@ using velmora::test::TestWindowClass;
 
 namespace {
 
-class PaintFixture : public ::testing::Test {
+class WindowPaint : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_window = m_class.create(0, nullptr, {0, 0, 100, 100});
+        m_window = m_class.create(0, nullptr, { 0, 0, 100, 100 });
         ShowWindow(m_window, SW_SHOWNA);
     }
     void TearDown() override { DestroyWindow(m_window); }
@@ -50,9 +50,9 @@ struct RecordingObserver : WindowObserver {
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(PaintFixture, PaintComesAfterPostedMessagesAndDefaultProcessingValidates)
+TEST_F(WindowPaint, PaintComesAfterPostedMessagesAndDefaultProcessingValidates)
 {
     PostMessageW(m_window, WM_APP, 0, 0);
     auto first = next();
@@ -65,10 +65,9 @@ TEST_F(PaintFixture, PaintComesAfterPostedMessagesAndDefaultProcessingValidates)
     EXPECT_FALSE(next()) << "the default procedure validated the window";
 }
 
-TEST_F(PaintFixture, HiddenWindowsWaitButAreNotPainted)
+TEST_F(WindowPaint, HiddenWindowsWaitButAreNotPainted)
 {
-    while (next()) {
-    }
+    while (next()) { }
     ShowWindow(m_window, SW_HIDE);
     InvalidateRect(m_window, nullptr, TRUE);
     EXPECT_FALSE(next());
@@ -80,12 +79,12 @@ TEST_F(PaintFixture, HiddenWindowsWaitButAreNotPainted)
     EXPECT_EQ(painted->message, static_cast<UINT>(WM_PAINT));
 }
 
-TEST_F(PaintFixture, BeginPaintTakesTheBoundsOfWhatWasInvalidated)
+TEST_F(WindowPaint, BeginPaintTakesTheBoundsOfWhatWasInvalidated)
 {
     ValidateRect(m_window, nullptr);
-    RECT first{10, 10, 20, 20};
-    RECT second{30, 5, 40, 15};
-    RECT outside{200, 200, 300, 300};
+    RECT first { 10, 10, 20, 20 };
+    RECT second { 30, 5, 40, 15 };
+    RECT outside { 200, 200, 300, 300 };
     InvalidateRect(m_window, &first, FALSE);
     InvalidateRect(m_window, &second, TRUE);
     InvalidateRect(m_window, &outside, TRUE);
@@ -102,27 +101,26 @@ TEST_F(PaintFixture, BeginPaintTakesTheBoundsOfWhatWasInvalidated)
     InvalidateRect(m_window, &outside, TRUE);
     EXPECT_FALSE(GetUpdateRect(m_window, nullptr, FALSE)) << "nothing of the window was touched";
     InvalidateRect(m_window, &first, FALSE);
-    RECT part{10, 10, 15, 15};
+    RECT part { 10, 10, 15, 15 };
     ValidateRect(m_window, &part);
     EXPECT_TRUE(GetUpdateRect(m_window, nullptr, FALSE)) << "a part is still to be painted";
-    RECT all{0, 0, 100, 100};
+    RECT all { 0, 0, 100, 100 };
     ValidateRect(m_window, &all);
     EXPECT_FALSE(next());
 }
 
-TEST_F(PaintFixture, UpdateWindowPaintsAtOnceAndOnlyWhenNeeded)
+TEST_F(WindowPaint, UpdateWindowPaintsAtOnceAndOnlyWhenNeeded)
 {
     MessageLog::instance().clear();
     UpdateWindow(m_window);
-    EXPECT_EQ(numbers(MessageLog::instance().only({WM_PAINT})), std::vector<UINT>{WM_PAINT});
+    EXPECT_EQ(numbers(MessageLog::instance().only({ WM_PAINT })), std::vector<UINT> { WM_PAINT });
     UpdateWindow(m_window);
-    EXPECT_EQ(MessageLog::instance().only({WM_PAINT}).size(), 1u);
+    EXPECT_EQ(MessageLog::instance().only({ WM_PAINT }).size(), 1u);
 }
 
-TEST_F(PaintFixture, InvalidatingFromAnotherThreadWakesTheOwnerAndTellsTheObserver)
+TEST_F(WindowPaint, InvalidatingFromAnotherThreadWakesTheOwnerAndTellsTheObserver)
 {
-    while (next()) {
-    }
+    while (next()) { }
     RecordingObserver observer;
     WindowSystem::setObserver(&observer);
     std::thread other([this] { InvalidateRect(m_window, nullptr, FALSE); });
@@ -132,6 +130,8 @@ TEST_F(PaintFixture, InvalidatingFromAnotherThreadWakesTheOwnerAndTellsTheObserv
     DispatchMessageW(&message);
     other.join();
     WindowSystem::setObserver(nullptr);
-    std::vector<std::pair<char, HWND>> expected{{'i', m_window}, {'p', m_window}};
+    // Told on the invalidating thread, so the two may come in either order.
+    std::sort(observer.events.begin(), observer.events.end());
+    std::vector<std::pair<char, HWND>> expected { { 'i', m_window }, { 'p', m_window } };
     EXPECT_EQ(observer.events, expected);
 }

@@ -1,12 +1,11 @@
 // Creating and destroying windows: the messages, their order, and what a destroyed window leaves behind.
-#include <gtest/gtest.h>
-
-#include <future>
-#include <thread>
-
 #include "WindowTestSupport.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
 
 using velmora::test::MessageLog;
 using velmora::test::numbers;
@@ -19,12 +18,12 @@ LRESULT CALLBACK answersZero(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WindowLifecycle, CreationHandsTheCreateRecordToTheProcedureAndPlacesTheWindow)
 {
     TestWindowClass windowClass;
-    CREATESTRUCTW seen{};
+    CREATESTRUCTW seen {};
     std::wstring seenName;
     TestWindowClass::setHandler([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message == WM_CREATE) {
@@ -35,8 +34,8 @@ TEST(WindowLifecycle, CreationHandsTheCreateRecordToTheProcedureAndPlacesTheWind
     });
     int parameter = 0;
     MessageLog::instance().clear();
-    HWND window = CreateWindowExW(4, windowClass.name(), L"Main", 0x02010000, 0, 52, 480, 696, nullptr, nullptr,
-                                  nullptr, &parameter);
+    HWND window = CreateWindowExW(
+        4, windowClass.name(), L"Main", 0x02010000, 0, 52, 480, 696, nullptr, nullptr, nullptr, &parameter);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(seen.lpCreateParams, &parameter);
     EXPECT_EQ(seenName, L"Main");
@@ -46,9 +45,9 @@ TEST(WindowLifecycle, CreationHandsTheCreateRecordToTheProcedureAndPlacesTheWind
     EXPECT_EQ(seen.cy, 696);
     EXPECT_EQ(static_cast<DWORD>(seen.style), 0x02010000u);
     EXPECT_EQ(seen.dwExStyle, 4u);
-    EXPECT_EQ(numbers(MessageLog::instance().only({WM_CREATE, WM_SIZE, WM_MOVE})),
-              (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE}));
-    EXPECT_EQ(MessageLog::instance().only({WM_SIZE})[0].lParam, MAKELPARAM(480, 696));
+    EXPECT_EQ(numbers(MessageLog::instance().only({ WM_CREATE, WM_SIZE, WM_MOVE })),
+        (std::vector<UINT> { WM_CREATE, WM_SIZE, WM_MOVE }));
+    EXPECT_EQ(MessageLog::instance().only({ WM_SIZE })[0].lParam, MAKELPARAM(480, 696));
 
     RECT rect;
     ASSERT_TRUE(GetWindowRect(window, &rect));
@@ -65,7 +64,7 @@ TEST(WindowLifecycle, CreationHandsTheCreateRecordToTheProcedureAndPlacesTheWind
 
 TEST(WindowLifecycle, AProcedureThatAnswersZeroToEverythingStillGetsItsWindow)
 {
-    WNDCLASSW launcher{};
+    WNDCLASSW launcher {};
     launcher.lpfnWndProc = answersZero;
     launcher.lpszClassName = L"SilentWindow";
     ASSERT_NE(RegisterClassW(&launcher), 0);
@@ -87,7 +86,7 @@ TEST(WindowLifecycle, MinusOneFromCreateFailsTheCreation)
     MessageLog::instance().clear();
     EXPECT_EQ(windowClass.create(), nullptr);
     EXPECT_EQ(FindWindowW(windowClass.name(), nullptr), nullptr);
-    auto destroyed = MessageLog::instance().only({WM_DESTROY});
+    auto destroyed = MessageLog::instance().only({ WM_DESTROY });
     ASSERT_EQ(destroyed.size(), 1u);
     EXPECT_FALSE(IsWindow(destroyed[0].window));
 }
@@ -102,11 +101,12 @@ TEST(WindowLifecycle, DestroyDeliversDestroyAtOnceParentFirstWhileTheChildrenSti
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetParent(first), parent);
     EXPECT_EQ(GetParent(grandchild), first);
-    std::vector<HWND> family{parent, first, grandchild, second};
+    std::vector<HWND> family { parent, first, grandchild, second };
     std::vector<bool> familyDuringParentDestroy;
     TestWindowClass::setHandler([&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_DESTROY && window == parent) {
-            for (HWND member : family) familyDuringParentDestroy.push_back(IsWindow(member) != FALSE);
+            for (HWND member : family)
+                familyDuringParentDestroy.push_back(IsWindow(member) != FALSE);
         }
         return std::nullopt;
     });
@@ -115,10 +115,12 @@ TEST(WindowLifecycle, DestroyDeliversDestroyAtOnceParentFirstWhileTheChildrenSti
     ASSERT_TRUE(DestroyWindow(parent));
 
     std::vector<HWND> order;
-    for (const auto& entry : MessageLog::instance().only({WM_DESTROY})) order.push_back(entry.window);
+    for (const auto& entry : MessageLog::instance().only({ WM_DESTROY }))
+        order.push_back(entry.window);
     EXPECT_EQ(order, family);
-    EXPECT_EQ(familyDuringParentDestroy, (std::vector<bool>{true, true, true, true}));
-    for (HWND member : family) EXPECT_FALSE(IsWindow(member));
+    EXPECT_EQ(familyDuringParentDestroy, (std::vector<bool> { true, true, true, true }));
+    for (HWND member : family)
+        EXPECT_FALSE(IsWindow(member));
 }
 
 TEST(WindowLifecycle, ADestroyedWindowLeavesNoMessagesOrTimersBehind)
@@ -199,22 +201,22 @@ TEST(WindowLifecycle, AReplacedProcedureGetsTheMessagesAndCanPassThemOn)
         s_seen.push_back(message);
         return CallWindowProcW(s_previous, target, message, wParam, lParam);
     };
-    s_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(replacement)));
+    s_previous
+        = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(replacement)));
     EXPECT_EQ(s_previous, &TestWindowClass::procedure);
     MessageLog::instance().clear();
     SendMessageW(window, WM_APP, 0, 0);
-    EXPECT_EQ(s_seen, std::vector<UINT>{WM_APP});
-    EXPECT_EQ(numbers(MessageLog::instance().all()), std::vector<UINT>{WM_APP});
+    EXPECT_EQ(s_seen, std::vector<UINT> { WM_APP });
+    EXPECT_EQ(numbers(MessageLog::instance().all()), std::vector<UINT> { WM_APP });
     DestroyWindow(window);
 }
 
 TEST(WindowLifecycle, TextIsSetThroughTheProcedureAndFoundBySearch)
 {
     TestWindowClass windowClass(L"TitledWindow");
-    HWND window = windowClass.create(0, nullptr, {0, 0, 10, 10}, L"First");
+    HWND window = windowClass.create(0, nullptr, { 0, 0, 10, 10 }, L"First");
     ASSERT_TRUE(SetWindowTextW(window, L"Second title"));
-    EXPECT_EQ(MessageLog::instance().only({WM_SETTEXT}).size(), 1u);
+    EXPECT_EQ(MessageLog::instance().only({ WM_SETTEXT }).size(), 1u);
     wchar_t text[32];
     EXPECT_EQ(GetWindowTextW(window, text, 32), 12);
     EXPECT_STREQ(text, L"Second title");

@@ -1,8 +1,8 @@
 #include "WindowTestSupport.h"
 
-#include <algorithm>
-
 #include "platform/kernel.h"
+
+#include <algorithm>
 
 namespace velmora::test {
 
@@ -11,7 +11,7 @@ namespace {
 std::mutex s_handlerMutex;
 MessageHandler s_handler;
 
-}  // namespace
+} // namespace
 
 MessageLog& MessageLog::instance()
 {
@@ -46,9 +46,10 @@ std::vector<LoggedMessage> MessageLog::only(const std::vector<UINT>& wanted)
     return found;
 }
 
-TestWindowClass::TestWindowClass(const std::wstring& name, UINT style, int extraBytes) : m_name(name)
+TestWindowClass::TestWindowClass(const std::wstring& name, UINT style, int extraBytes)
+    : m_name(name)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.style = style;
     windowClass.lpfnWndProc = procedure;
     windowClass.cbWndExtra = extraBytes;
@@ -65,7 +66,7 @@ TestWindowClass::~TestWindowClass()
 HWND TestWindowClass::create(DWORD style, HWND parent, RECT place, const wchar_t* title) const
 {
     return CreateWindowExW(0, m_name.c_str(), title, style, place.left, place.top, place.right - place.left,
-                           place.bottom - place.top, parent, nullptr, nullptr, nullptr);
+        place.bottom - place.top, parent, nullptr, nullptr, nullptr);
 }
 
 void TestWindowClass::setHandler(MessageHandler handler)
@@ -76,7 +77,7 @@ void TestWindowClass::setHandler(MessageHandler handler)
 
 LRESULT CALLBACK TestWindowClass::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MessageLog::instance().add({window, message, wParam, lParam, GetCurrentThreadId()});
+    MessageLog::instance().add({ window, message, wParam, lParam, GetCurrentThreadId() });
     MessageHandler handler;
     {
         std::lock_guard<std::mutex> held(s_handlerMutex);
@@ -100,8 +101,9 @@ void pumpMessages()
 std::vector<UINT> numbers(const std::vector<LoggedMessage>& entries)
 {
     std::vector<UINT> found;
-    for (const LoggedMessage& entry : entries) found.push_back(entry.message);
+    for (const LoggedMessage& entry : entries)
+        found.push_back(entry.message);
     return found;
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -2,13 +2,13 @@
 // the test asks (by default what DefWindowProcW does).
 #pragma once
 
+#include "platform/window.h"
+
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace velmora::test {
 
@@ -45,8 +45,8 @@ public:
     TestWindowClass& operator=(const TestWindowClass&) = delete;
 
     const wchar_t* name() const { return m_name.c_str(); }
-    HWND create(DWORD style = 0, HWND parent = nullptr, RECT place = {0, 0, 100, 100},
-                const wchar_t* title = L"") const;
+    HWND create(
+        DWORD style = 0, HWND parent = nullptr, RECT place = { 0, 0, 100, 100 }, const wchar_t* title = L"") const;
 
     // One handler for every window of every test class; reset by each class's destructor.
     static void setHandler(MessageHandler handler);
@@ -60,4 +60,4 @@ private:
 void pumpMessages();
 std::vector<UINT> numbers(const std::vector<LoggedMessage>& entries);
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -1,0 +1,2 @@
+target_sources(velmora-platform PRIVATE
+)

@@ -1,0 +1,40 @@
+// A program of the tests running as a process of its own: its standard input stays open until the test ends it,
+// and its output is read line by line.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+class ChildProgram {
+public:
+    explicit ChildProgram(const std::vector<std::string>& argv);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    pid_t processId() const { return m_processId; }
+    // The lines since the last call up to and including the first that equals last; none when it did not come
+    // within the wait (the lines read stay for the next call).
+    std::optional<std::vector<std::string>> linesThrough(const std::string& last,
+                                                         std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // Closes its input, which ends it, and waits for it: its exit status.
+    int finish();
+
+private:
+    bool readMore(std::chrono::steady_clock::time_point deadline);
+
+    pid_t m_processId = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_buffered;
+    std::vector<std::string> m_lines;
+    int m_status = -1;
+};
+
+}  // namespace velmora::test

@@ -1,0 +1,77 @@
+#include "PresentationFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/device/DeviceToolRun.h"
+#include "platform/window.h"
+
+namespace velmora::test {
+
+void PresentationFixture::SetUp()
+{
+    // Headless unless a test starts its own X server.
+    unsetenv("DISPLAY");
+}
+
+std::unique_ptr<ChildProgram> PresentationFixture::startMainProgram(const std::vector<std::string>& options)
+{
+    std::vector<std::string> argv{std::string(VELMORA_TEST_BIN_DIR) + "/present-test-window"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    auto program = std::make_unique<ChildProgram>(argv);
+    if (!program->linesThrough("ready")) ADD_FAILURE() << "the stand-in main program did not start";
+    return program;
+}
+
+std::unique_ptr<ChildProgram> PresentationFixture::startWithSoftKeys(const std::string& left, const std::string& right,
+                                                                    const std::string& grey)
+{
+    std::filesystem::path library = m_device.write("Program Files/Velmora/UIResource.dll",
+                                                   "resource-library 1\nmenu 101\nitem 40001 Left\n"
+                                                   "item 40002 Right\nend\n");
+    std::vector<std::string> options{"--menu", library.string(), "--left", left, "--right", right};
+    if (!grey.empty()) options.insert(options.end(), {"--grey", grey});
+    return startMainProgram(options);
+}
+
+std::vector<std::string> PresentationFixture::linesBeforeMark(ChildProgram& program)
+{
+    unsigned mark = ++m_marks;
+    HWND main = FindWindowW(L"RvAutomotivePanelWindowStandalone", nullptr);
+    EXPECT_NE(main, nullptr);
+    EXPECT_TRUE(PostMessageW(main, WM_APP + 1, mark, 0));
+    std::optional<std::vector<std::string>> lines = program.linesThrough("MARK " + std::to_string(mark));
+    if (!lines) {
+        ADD_FAILURE() << "the main program did not reach mark " << mark;
+        return {};
+    }
+    lines->pop_back();
+    return *lines;
+}
+
+int PresentationFixture::tool(const std::vector<std::string>& args, std::string* out)
+{
+    std::string ignored;
+    return runDeviceToolWithErrors(args, out ? out : &ignored);
+}
+
+double PresentationFixture::processorSeconds(pid_t processId)
+{
+    std::ifstream file("/proc/" + std::to_string(processId) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the name in parentheses: state is the third, user and system time the 14th and 15th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) user = std::stoull(field);
+        if (index == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace velmora::test
