@@ -145,7 +145,8 @@ void Presentation::run()
         Arrived arrived = takeArrived();
         if (arrived.exiting) break;
         std::optional<WindowSnapshot> main = MainWindow::find();
-        if (!main && session) {
+        // A new main window in place of the old one gets a screen of its own.
+        if (session && (!main || main->handle != session->mainWindow())) {
             session.reset();
             setNativeSurface(nullptr, std::nullopt);
         }
@@ -228,13 +229,15 @@ bool Presentation::frameWanted(HWND window)
 void Presentation::submitFrame(HWND window, const FrameImage& frame)
 {
     if (!isValidFrame(frame)) return;
-    Canvas copy(SIZE{frame.width, frame.height});
+    // Only what can show on the screen is kept.
+    SIZE screen = screenSize();
+    Canvas copy(SIZE{std::min(frame.width, screen.cx), std::min(frame.height, screen.cy)});
     const auto* pixels = static_cast<const unsigned char*>(frame.pixels);
-    for (LONG y = 0; y < frame.height; ++y) {
+    for (LONG y = 0; y < copy.height(); ++y) {
         LONG sourceRow = frame.bottomUp ? frame.height - 1 - y : y;
         const unsigned char* row = pixels + static_cast<size_t>(sourceRow) * frame.stride;
         std::uint32_t* target = copy.row(y);
-        for (LONG x = 0; x < frame.width; ++x) target[x] = pixelOf(frame, row, x);
+        for (LONG x = 0; x < copy.width(); ++x) target[x] = pixelOf(frame, row, x);
     }
     std::lock_guard held(m_mutex);
     if (window == nullptr || window != m_mainWindow) return;

@@ -23,6 +23,7 @@ public:
     // Opens the X11 window when DISPLAY is set; headless otherwise or when the display cannot be used.
     ScreenSession(Presentation& presentation, const WindowSnapshot& main, const std::filesystem::path& runtimeFolder);
 
+    HWND mainWindow() const { return m_main.handle; }
     std::optional<NativeSurface> nativeSurface() const;
     // Takes the main window's and the screen's present state; menuChanged: the soft keys must be drawn again.
     void update(const WindowSnapshot& main, bool menuChanged);

@@ -1,6 +1,7 @@
 #include "window/Activation.h"
 
 #include "platform/kernel.h"
+#include "window/CallSupport.h"
 #include "window/ForegroundRecord.h"
 #include "window/MessagePump.h"
 #include "window/ProcessChannel.h"
@@ -69,8 +70,8 @@ void Activation::activate(HWND window, HWND previous)
         if (before == window) return;
         queue->setActive(window);
     }
-    if (before != nullptr) MessagePump::send(before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
-    MessagePump::send(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+    if (before != nullptr) sendIfWindow(before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
+    sendIfWindow(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
 }
 
 void Activation::deactivate(HWND window, HWND next)
@@ -86,8 +87,8 @@ void Activation::deactivate(HWND window, HWND next)
         if (focus != nullptr && !manager.isWithin(focus, window)) focus = nullptr;
         if (focus != nullptr) queue->setFocus(nullptr);
     }
-    MessagePump::send(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(next));
-    if (focus != nullptr) MessagePump::send(focus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+    sendIfWindow(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(next));
+    if (focus != nullptr) sendIfWindow(focus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
 }
 
 void Activation::withdraw(HWND window)

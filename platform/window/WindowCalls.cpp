@@ -174,6 +174,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     HINSTANCE classInstance = moduleInstance(instance);
     auto record = std::make_shared<WindowRecord>();
     HWND handle;
+    RECT place;
     {
         auto held = manager.lock();
         auto windowClass = manager.classes().find(className, classInstance);
@@ -212,13 +213,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             record->owner = manager.topLevelOf(parent);
         }
         handle = manager.add(record);
+        place = record->rect;
         windowClass->windowCount++;
         if (child) parentRecord->children.push_back(handle);
     }
 
-    RECT place = record->rect;
-    CREATESTRUCTW create { parameter, classInstance, menu, parent, record->height(), record->width(), place.top,
-        place.left, static_cast<LONG>(style), windowName, className, exStyle };
+    CREATESTRUCTW create { parameter, classInstance, menu, parent, place.bottom - place.top, place.right - place.left,
+        place.top, place.left, static_cast<LONG>(style), windowName, className, exStyle };
     LRESULT created = MessagePump::send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
     bool exists;
     {

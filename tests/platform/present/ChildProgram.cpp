@@ -74,6 +74,17 @@ std::optional<std::vector<std::string>> ChildProgram::linesThrough(const std::st
     }
 }
 
+std::optional<std::string> ChildProgram::nextLine(std::chrono::milliseconds wait)
+{
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (m_lines.empty()) {
+        if (!readMore(deadline)) return std::nullopt;
+    }
+    std::string line = m_lines.front();
+    m_lines.erase(m_lines.begin());
+    return line;
+}
+
 int ChildProgram::finish()
 {
     if (m_processId < 0) return m_status;

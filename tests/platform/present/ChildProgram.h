@@ -23,6 +23,8 @@ public:
     // within the wait (the lines read stay for the next call).
     std::optional<std::vector<std::string>> linesThrough(const std::string& last,
                                                          std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // The next line not taken yet; none when none came within the wait.
+    std::optional<std::string> nextLine(std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Closes its input, which ends it, and waits for it: its exit status.
     int finish();
 

@@ -2,7 +2,8 @@
 // optionally with a menu bar and a display that hands frames, printing every message of interest on a line of its
 // own. It ends when its standard input closes.
 //
-// present-test-window [--menu LIBRARY [--left TEXT] [--right TEXT] [--grey left|right]] [--frame RRGGBB]
+// present-test-window [--menu DEVICE-PATH [--left TEXT] [--right TEXT] [--grey left|right]] [--frame RRGGBB]
+//                     [--surface yes]
 #include <unistd.h>
 
 #include <cstdarg>
@@ -34,6 +35,7 @@ struct Options {
     std::wstring right;
     std::string grey;
     bool handsFrames = false;
+    bool reportsSurface = false;
     std::uint16_t frameColour = 0;
 };
 
@@ -165,6 +167,7 @@ bool parse(int argc, char** argv)
         else if (option == "--left") s_options.left = velmora::platform::fromUtf8(value);
         else if (option == "--right") s_options.right = velmora::platform::fromUtf8(value);
         else if (option == "--grey") s_options.grey = value;
+        else if (option == "--surface") s_options.reportsSurface = value == "yes";
         else if (option == "--frame") {
             unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
             s_options.handsFrames = true;
@@ -183,7 +186,7 @@ int main(int argc, char** argv)
 {
     if (!parse(argc, argv)) {
         std::fprintf(stderr, "usage: present-test-window [--menu LIBRARY [--left TEXT] [--right TEXT] "
-                             "[--grey left|right]] [--frame RRGGBB]\n");
+                             "[--grey left|right]] [--frame RRGGBB] [--surface yes]\n");
         return 2;
     }
     WNDCLASSW windowClass{};
@@ -205,6 +208,13 @@ int main(int argc, char** argv)
         PostMessageW(window, WM_CLOSE, 0, 0);
     }).detach();
     print("ready");
+    if (s_options.reportsSurface) {
+        std::optional<velmora::platform::NativeSurface> surface = PresentationSurface::nativeSurface(window);
+        if (surface)
+            print("SURFACE %s %lu", surface->displayName.c_str(), surface->window);
+        else
+            print("SURFACE none");
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

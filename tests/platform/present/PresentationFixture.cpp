@@ -27,13 +27,15 @@ std::unique_ptr<ChildProgram> PresentationFixture::startMainProgram(const std::v
 }
 
 std::unique_ptr<ChildProgram> PresentationFixture::startWithSoftKeys(const std::string& left, const std::string& right,
-                                                                    const std::string& grey)
+                                                                    const std::string& grey,
+                                                                    const std::vector<std::string>& more)
 {
-    std::filesystem::path library = m_device.write("Program Files/Velmora/UIResource.dll",
-                                                   "resource-library 1\nmenu 101\nitem 40001 Left\n"
-                                                   "item 40002 Right\nend\n");
-    std::vector<std::string> options{"--menu", library.string(), "--left", left, "--right", right};
+    m_device.write("Program Files/Velmora/UIResource.dll",
+                   "resource-library 1\nmenu 101\nitem 40001 Left\nitem 40002 Right\nend\n");
+    std::vector<std::string> options{"--menu", "\\Program Files\\Velmora\\UIResource.dll", "--left", left,
+                                     "--right", right};
     if (!grey.empty()) options.insert(options.end(), {"--grey", grey});
+    options.insert(options.end(), more.begin(), more.end());
     return startMainProgram(options);
 }
 

@@ -21,7 +21,8 @@ protected:
     // The same with a menu bar whose left and right labels are set (one of them grey when grey is "left" or
     // "right").
     std::unique_ptr<ChildProgram> startWithSoftKeys(const std::string& left, const std::string& right,
-                                                    const std::string& grey = "");
+                                                    const std::string& grey = "",
+                                                    const std::vector<std::string>& options = {});
     // Posts a mark to the main window behind everything queued before and returns what it printed up to it.
     std::vector<std::string> linesBeforeMark(ChildProgram& program);
     // The device tool with both of its outputs in out.

@@ -129,7 +129,8 @@ protected:
 
 TEST_P(X11Test, ShowsTheDeviceScreenAsOneWindow)
 {
-    m_program = startWithSoftKeys("Back", "Settings");
+    m_program = startWithSoftKeys("Back", "Settings", "", {"--surface", "yes"});
+    std::optional<std::string> surface = m_program->nextLine();
     Display* display = m_display.get();
     Window window = findDeviceWindow(display);
     ASSERT_NE(window, 0u) << "no device window appeared";
@@ -147,6 +148,8 @@ TEST_P(X11Test, ShowsTheDeviceScreenAsOneWindow)
     EXPECT_EQ(region.y, 52);
     EXPECT_EQ(region.width, 480);
     EXPECT_EQ(region.height, 696);
+    // That child is what the GL display is given to draw into.
+    EXPECT_EQ(surface, "SURFACE " + m_server->display() + " " + std::to_string(children[0]));
 
     std::filesystem::path file = m_device.root() / "x11.png";
     std::string out;
