@@ -8,6 +8,7 @@ PACKAGES=(
   g++ make cmake ninja-build pkg-config git python3 ccache ca-certificates
   libgtest-dev libgmock-dev
   libsqlite3-dev tzdata libxml2-dev libcurl4-openssl-dev
+  libx11-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
 )
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

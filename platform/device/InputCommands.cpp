@@ -1,5 +1,10 @@
 // velmora-device tap, drag, hold, key, type: input for the running main program, given to its screen exactly as
 // the stylus and the keyboard give it.
+#include "device/DeviceCommand.h"
+#include "platform/utf.h"
+#include "present/KeyboardMapping.h"
+#include "present/PresentationClient.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -7,11 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "device/DeviceCommand.h"
-#include "platform/utf.h"
-#include "present/KeyboardMapping.h"
-#include "present/PresentationClient.h"
 
 namespace velmora::device {
 
@@ -23,7 +23,7 @@ using velmora::platform::PresentationClient;
 using velmora::platform::PresentRequest;
 using velmora::platform::PresentRequestKind;
 
-constexpr std::chrono::milliseconds s_answerWait{2000};
+constexpr std::chrono::milliseconds s_answerWait { 2000 };
 constexpr long s_longestGesture = 60000;
 constexpr long s_defaultDrag = 300;
 // A drag moves in steps of about one frame.
@@ -73,7 +73,7 @@ public:
     {
         for (const KeyStroke& stroke : strokes) {
             PresentRequestKind kind = stroke.kind == KeyStroke::Kind::KeyDown ? PresentRequestKind::KeyDown
-                                      : stroke.kind == KeyStroke::Kind::KeyUp ? PresentRequestKind::KeyUp
+                : stroke.kind == KeyStroke::Kind::KeyUp                       ? PresentRequestKind::KeyUp
                                                                               : PresentRequestKind::Character;
             if (!send(kind, 0, 0, stroke.value)) return false;
         }
@@ -103,18 +103,20 @@ int runTap(const CommandContext& context)
     if (!requireDevice(context)) return 2;
     InputSession session;
     if (!session.open()) return 1;
-    return finish(session.send(PresentRequestKind::StylusDown, *x, *y) &&
-                  session.send(PresentRequestKind::StylusUp, *x, *y));
+    return finish(
+        session.send(PresentRequestKind::StylusDown, *x, *y) && session.send(PresentRequestKind::StylusUp, *x, *y));
 }
 
 int runDrag(const CommandContext& context)
 {
     const std::vector<std::string>& args = context.args;
     std::vector<std::optional<long>> points;
-    for (size_t index = 0; index < 4 && index < args.size(); ++index) points.push_back(coordinate(args[index]));
+    for (size_t index = 0; index < 4 && index < args.size(); ++index)
+        points.push_back(coordinate(args[index]));
     std::optional<long> duration = args.size() == 5 ? number(args[4], 0, s_longestGesture) : s_defaultDrag;
-    bool valid = (args.size() == 4 || args.size() == 5) && duration &&
-                 std::all_of(points.begin(), points.end(), [](const std::optional<long>& value) { return value.has_value(); });
+    bool valid = (args.size() == 4 || args.size() == 5) && duration
+        && std::all_of(
+            points.begin(), points.end(), [](const std::optional<long>& value) { return value.has_value(); });
     if (!valid) return fail("usage: velmora-device drag X1 Y1 X2 Y2 [MS] (device-screen pixels, 0 to 60000 ms)");
     if (!requireDevice(context)) return 2;
     long x1 = *points[0], y1 = *points[1], x2 = *points[2], y2 = *points[3];
@@ -145,13 +147,14 @@ int runHold(const CommandContext& context)
 
 int runKey(const CommandContext& context)
 {
-    if (context.args.empty()) return fail("usage: velmora-device key NAME... (RETURN, ESCAPE, LEFT, F1, A, left-soft, ...)");
+    if (context.args.empty())
+        return fail("usage: velmora-device key NAME... (RETURN, ESCAPE, LEFT, F1, A, left-soft, ...)");
     std::vector<KeyStroke> strokes;
     for (const std::string& name : context.args) {
         std::optional<UINT> key = KeyboardMapping::virtualKeyByName(name);
         if (!key) return fail("key: '" + name + "' is no key name (RETURN, ESCAPE, LEFT, F1, A, left-soft, ...)");
-        strokes.push_back({KeyStroke::Kind::KeyDown, *key});
-        strokes.push_back({KeyStroke::Kind::KeyUp, *key});
+        strokes.push_back({ KeyStroke::Kind::KeyDown, *key });
+        strokes.push_back({ KeyStroke::Kind::KeyUp, *key });
     }
     if (!requireDevice(context)) return 2;
     InputSession session;
@@ -162,7 +165,8 @@ int runKey(const CommandContext& context)
 std::optional<std::u32string> typedText(const std::vector<std::string>& words)
 {
     std::string joined;
-    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
     if (!velmora::platform::isValidUtf8(joined)) return std::nullopt;
     std::wstring wide = velmora::platform::fromUtf8(joined);
     std::u32string text;
@@ -210,18 +214,16 @@ int runType(const CommandContext& context)
 }
 
 const DeviceCommand tapCommand("tap", "  tap X Y                  a stylus tap at a device-screen point\n", runTap);
-const DeviceCommand dragCommand("drag",
-                                "  drag X1 Y1 X2 Y2 [MS]    press, move to the second point within MS (300), lift\n",
-                                runDrag);
+const DeviceCommand dragCommand(
+    "drag", "  drag X1 Y1 X2 Y2 [MS]    press, move to the second point within MS (300), lift\n", runDrag);
 const DeviceCommand holdCommand("hold", "  hold X Y MS              press the stylus for MS milliseconds\n", runHold);
 const DeviceCommand keyCommand("key",
-                               "  key NAME...              press and release keys (RETURN, ESCAPE, LEFT, F1, A,\n"
-                               "                           left-soft, right-soft, ...)\n",
-                               runKey);
-const DeviceCommand typeCommand("type",
-                                "  type TEXT...             type text (\\n Enter, \\b Backspace, \\t Tab, \\\\ \\)\n",
-                                runType);
+    "  key NAME...              press and release keys (RETURN, ESCAPE, LEFT, F1, A,\n"
+    "                           left-soft, right-soft, ...)\n",
+    runKey);
+const DeviceCommand typeCommand(
+    "type", "  type TEXT...             type text (\\n Enter, \\b Backspace, \\t Tab, \\\\ \\)\n", runType);
 
-}  // namespace
+} // namespace
 
-}  // namespace velmora::device
+} // namespace velmora::device

@@ -1,14 +1,14 @@
 // velmora-device rotate: turn the device between portrait and landscape, as turning the phone does: the screen's
 // width and height swap for every process of the device, the top-level windows hear WM_SETTINGCHANGE, and the main
 // window gets the re-layout request 8030 (as the panel host relays it).
-#include <cstdio>
-#include <string>
-
 #include "device/DeviceCommand.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "present/MainWindow.h"
 #include "present/PresentationClient.h"
+
+#include <cstdio>
+#include <string>
 
 namespace velmora::device {
 
@@ -18,15 +18,16 @@ using velmora::platform::PresentationClient;
 using velmora::platform::PresentRequest;
 using velmora::platform::PresentRequestKind;
 
-constexpr const char* Usage = "  rotate portrait|landscape  turn the device screen\n";
+constexpr const char* Usage = "  rotate portrait|landscape\n"
+                              "                           turn the device screen (swap its width and height)\n";
 constexpr UINT s_relayoutMessage = 8030;
-constexpr std::chrono::milliseconds s_answerWait{2000};
+constexpr std::chrono::milliseconds s_answerWait { 2000 };
 
 void printScreen(const char* verb)
 {
     SIZE size = velmora::platform::screenSize();
     std::printf("%s %s %ldx%ld\n", verb, size.cx > size.cy ? "landscape" : "portrait", static_cast<long>(size.cx),
-                static_cast<long>(size.cy));
+        static_cast<long>(size.cy));
 }
 
 // The main program's screen, when one runs, takes the new size before the windows hear of it, so the X11 window
@@ -45,7 +46,8 @@ void tellScreen()
 int run(const CommandContext& context)
 {
     const std::vector<std::string>& args = context.args;
-    if (args.size() != 1 || (args[0] != "portrait" && args[0] != "landscape")) return fail(std::string("usage:\n") + Usage);
+    if (args.size() != 1 || (args[0] != "portrait" && args[0] != "landscape"))
+        return fail(std::string("usage:\n") + Usage);
     if (!requireDevice(context)) return 2;
     bool landscape = args[0] == "landscape";
     SIZE size = velmora::platform::screenSize();
@@ -53,9 +55,9 @@ int run(const CommandContext& context)
         printScreen("already");
         return 0;
     }
-    if (!velmora::platform::setScreenSize(SIZE{size.cy, size.cx})) {
+    if (!velmora::platform::setScreenSize(SIZE { size.cy, size.cx })) {
         std::fprintf(stderr, "velmora-device: rotate: cannot store the screen size (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+            static_cast<unsigned>(GetLastError()));
         return 1;
     }
     tellScreen();
@@ -68,6 +70,6 @@ int run(const CommandContext& context)
 
 const DeviceCommand command("rotate", Usage, run);
 
-}  // namespace
+} // namespace
 
-}  // namespace velmora::device
+} // namespace velmora::device

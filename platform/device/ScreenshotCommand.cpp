@@ -1,12 +1,11 @@
 // velmora-device screenshot: the running main program's next frame as the user sees it, as a PNG file.
+#include "device/DeviceCommand.h"
+#include "present/PresentationClient.h"
+
+#include <cstdio>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <cstdio>
-
-#include "device/DeviceCommand.h"
-#include "present/PresentationClient.h"
 
 namespace velmora::device {
 
@@ -19,7 +18,7 @@ using velmora::platform::PresentRequestKind;
 
 constexpr const char* Usage = "  screenshot FILE.png      write the device screen of the running main program\n";
 // The main program gives up after 4.5 s; this covers its answer.
-constexpr std::chrono::milliseconds s_frameWait{5000};
+constexpr std::chrono::milliseconds s_frameWait { 5000 };
 
 int run(const CommandContext& context)
 {
@@ -27,7 +26,8 @@ int run(const CommandContext& context)
     if (!requireDevice(context)) return 2;
     std::error_code error;
     std::filesystem::path target = std::filesystem::absolute(context.args[0], error);
-    if (error || std::filesystem::is_directory(target, error)) return fail("screenshot: " + context.args[0] + " is no file name");
+    if (error || std::filesystem::is_directory(target, error))
+        return fail("screenshot: " + context.args[0] + " is no file name");
     std::string problem;
     std::optional<PresentationClient> client = PresentationClient::connect(&problem);
     if (!client) {
@@ -58,6 +58,6 @@ int run(const CommandContext& context)
 
 const DeviceCommand command("screenshot", Usage, run);
 
-}  // namespace
+} // namespace
 
-}  // namespace velmora::device
+} // namespace velmora::device

@@ -1,9 +1,9 @@
 // velmora-device softkeys: the two soft-key labels of the running main program, as its menu bar shows them.
-#include <cstdio>
-#include <sstream>
-
 #include "device/DeviceCommand.h"
 #include "present/PresentationClient.h"
+
+#include <cstdio>
+#include <sstream>
 
 namespace velmora::device {
 
@@ -14,8 +14,8 @@ using velmora::platform::PresentRequest;
 using velmora::platform::PresentRequestKind;
 
 constexpr const char* Usage = "  softkeys                 the soft-key labels and whether each is enabled or grey\n";
-constexpr std::chrono::milliseconds s_answerWait{2000};
-constexpr const char* s_sides[] = {"left", "right"};
+constexpr std::chrono::milliseconds s_answerWait { 2000 };
+constexpr const char* s_sides[] = { "left", "right" };
 
 int run(const CommandContext& context)
 {
@@ -45,13 +45,13 @@ int run(const CommandContext& context)
         size_t tab = line.find('\t');
         std::string side = index < 2 ? s_sides[index] : "button" + std::to_string(index + 1);
         std::printf("%s %s %s\n", side.c_str(), line.substr(0, tab).c_str(),
-                    tab == std::string::npos ? "" : line.substr(tab + 1).c_str());
+            tab == std::string::npos ? "" : line.substr(tab + 1).c_str());
     }
     return 0;
 }
 
 const DeviceCommand command("softkeys", Usage, run);
 
-}  // namespace
+} // namespace
 
-}  // namespace velmora::device
+} // namespace velmora::device

@@ -18,18 +18,19 @@ std::uint32_t mix(std::uint32_t below, std::uint32_t above, unsigned coverage)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 Canvas::Canvas(SIZE size)
-    : m_width(std::max<LONG>(size.cx, 0)), m_height(std::max<LONG>(size.cy, 0)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0)
+    : m_width(std::max<LONG>(size.cx, 0))
+    , m_height(std::max<LONG>(size.cy, 0))
+    , m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0)
 {
 }
 
 RECT Canvas::clip(const RECT& area) const
 {
-    RECT clipped{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0), std::min(area.right, m_width),
-                 std::min(area.bottom, m_height)};
+    RECT clipped { std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0), std::min(area.right, m_width),
+        std::min(area.bottom, m_height) };
     if (clipped.right < clipped.left) clipped.right = clipped.left;
     if (clipped.bottom < clipped.top) clipped.bottom = clipped.top;
     return clipped;
@@ -38,7 +39,8 @@ RECT Canvas::clip(const RECT& area) const
 void Canvas::fill(const RECT& area, std::uint32_t colour)
 {
     RECT clipped = clip(area);
-    for (LONG y = clipped.top; y < clipped.bottom; ++y) std::fill(row(y) + clipped.left, row(y) + clipped.right, colour);
+    for (LONG y = clipped.top; y < clipped.bottom; ++y)
+        std::fill(row(y) + clipped.left, row(y) + clipped.right, colour);
 }
 
 void Canvas::blend(LONG x, LONG y, std::uint32_t colour, std::uint8_t coverage)
@@ -48,4 +50,4 @@ void Canvas::blend(LONG x, LONG y, std::uint32_t colour, std::uint8_t coverage)
     target = coverage == 255 ? colour : mix(target, colour, coverage);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,10 +2,10 @@
 // into it, puts the main window's frame in, and shows or saves it.
 #pragma once
 
+#include "platform/types.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/types.h"
 
 namespace velmora::platform {
 
@@ -36,4 +36,4 @@ private:
     std::vector<std::uint32_t> m_pixels;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -37,4 +37,4 @@ void DeviceInput::character(wchar_t unit)
     InputRouter::character(m_mainWindow, unit);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -25,4 +25,4 @@ private:
     bool m_pressed = false;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

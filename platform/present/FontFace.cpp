@@ -1,8 +1,7 @@
 #include "present/FontFace.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <string>
 
 namespace velmora::platform {
@@ -37,7 +36,7 @@ std::string fontFile()
     return reinterpret_cast<const char*>(file);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<FontFace> FontFace::openDefault()
 {
@@ -81,8 +80,7 @@ LONG FontFace::measure(std::wstring_view text, int pixelSize)
     return advance;
 }
 
-void FontFace::draw(Canvas& canvas, std::wstring_view text, LONG x, LONG baseline, int pixelSize,
-                    std::uint32_t colour)
+void FontFace::draw(Canvas& canvas, std::wstring_view text, LONG x, LONG baseline, int pixelSize, std::uint32_t colour)
 {
     if (!setSize(pixelSize)) return;
     LONG pen = x;
@@ -96,8 +94,8 @@ void FontFace::draw(Canvas& canvas, std::wstring_view text, LONG x, LONG baselin
             for (unsigned row = 0; row < bitmap.rows; ++row) {
                 const unsigned char* coverage = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
                 for (unsigned column = 0; column < bitmap.width; ++column)
-                    canvas.blend(left + static_cast<LONG>(column), top + static_cast<LONG>(row), colour,
-                                 coverage[column]);
+                    canvas.blend(
+                        left + static_cast<LONG>(column), top + static_cast<LONG>(row), colour, coverage[column]);
             }
         }
         pen += static_cast<LONG>(glyph->advance.x >> 6);
@@ -116,4 +114,4 @@ std::wstring FontFace::fitted(std::wstring_view text, int pixelSize, LONG width)
     return {};
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

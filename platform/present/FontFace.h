@@ -5,11 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "present/Canvas.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
-
-#include "present/Canvas.h"
 
 namespace velmora::platform {
 
@@ -29,7 +29,11 @@ public:
     std::wstring fitted(std::wstring_view text, int pixelSize, LONG width);
 
 private:
-    FontFace(FT_Library library, FT_Face face) : m_library(library), m_face(face) { }
+    FontFace(FT_Library library, FT_Face face)
+        : m_library(library)
+        , m_face(face)
+    {
+    }
     bool setSize(int pixelSize);
 
     FT_Library m_library;
@@ -37,4 +41,4 @@ private:
     int m_pixelSize = 0;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,18 +2,18 @@
 // (and so reach a window through TranslateMessage) rather than as a character of their own.
 #pragma once
 
+#include "platform/window.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace velmora::platform {
 
 struct KeyStroke {
     enum class Kind { KeyDown, KeyUp, Character };
     Kind kind = Kind::KeyDown;
-    UINT value = 0;  // the virtual key, or the UTF-16 code unit of a character
+    UINT value = 0; // the virtual key, or the UTF-16 code unit of a character
 
     bool operator==(const KeyStroke&) const = default;
 };
@@ -36,4 +36,4 @@ public:
     static std::optional<char32_t> characterOfKeysym(unsigned long keysym);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

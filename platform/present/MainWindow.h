@@ -2,9 +2,9 @@
 // the device screen.
 #pragma once
 
-#include <optional>
-
 #include "window/WindowSystem.h"
+
+#include <optional>
 
 namespace velmora::platform {
 
@@ -17,4 +17,4 @@ public:
     static bool isMainClass(const std::wstring& className);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,10 +1,9 @@
 #include "present/PngWriter.h"
 
-#include <png.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csetjmp>
+#include <png.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velmora::platform {
@@ -32,7 +31,8 @@ void flushNothing(png_structp) { }
 // The write structures, freed on every way out.
 class PngWrite {
 public:
-    PngWrite() : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr))
+    PngWrite()
+        : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr))
     {
         if (m_png != nullptr) m_info = png_create_info_struct(m_png);
     }
@@ -55,15 +55,15 @@ bool encode(PngWrite& write, Output& output, const Canvas& canvas, std::vector<p
     if (setjmp(png_jmpbuf(write.png()))) return false;
     png_set_write_fn(write.png(), &output, writeBytes, flushNothing);
     png_set_IHDR(write.png(), write.info(), static_cast<png_uint_32>(canvas.width()),
-                 static_cast<png_uint_32>(canvas.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        static_cast<png_uint_32>(canvas.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(write.png(), write.info());
     png_write_image(write.png(), rows.data());
     png_write_end(write.png(), nullptr);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 DWORD PngWriter::write(const Canvas& canvas, int descriptor)
 {
@@ -82,9 +82,9 @@ DWORD PngWriter::write(const Canvas& canvas, int descriptor)
     }
     PngWrite write;
     if (!write.valid()) return ERROR_OUTOFMEMORY;
-    Output output{descriptor};
+    Output output { descriptor };
     if (encode(write, output, canvas, rows)) return ERROR_SUCCESS;
     return ERROR_WRITE_FAULT;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

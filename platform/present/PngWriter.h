@@ -11,4 +11,4 @@ public:
     static DWORD write(const Canvas& canvas, int descriptor);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

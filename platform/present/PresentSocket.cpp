@@ -1,13 +1,12 @@
 #include "present/PresentSocket.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace velmora::platform {
 
@@ -23,13 +22,13 @@ FileDescriptor openFolder(const std::filesystem::path& folder)
 // Through the folder's descriptor, so a deep device root never meets the 108-byte limit of socket addresses.
 sockaddr_un addressIn(const FileDescriptor& folder, const std::string& name)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder.get(), name.c_str());
     return address;
 }
 
-}  // namespace
+} // namespace
 
 std::string PresentSocket::name(pid_t processId)
 {
@@ -45,8 +44,8 @@ FileDescriptor PresentSocket::listen(const std::filesystem::path& folder, pid_t 
     // What an ended process with this pid left behind would block the bind.
     unlinkat(directory.get(), file.c_str(), 0);
     sockaddr_un address = addressIn(directory, file);
-    if (bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        fchmodat(directory.get(), file.c_str(), 0600, 0) != 0 || ::listen(listening.get(), s_backlog) != 0)
+    if (bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || fchmodat(directory.get(), file.c_str(), 0600, 0) != 0 || ::listen(listening.get(), s_backlog) != 0)
         return {};
     return listening;
 }
@@ -73,8 +72,8 @@ FileDescriptor PresentSocket::connect(const std::filesystem::path& folder, pid_t
 
 bool PresentSocket::send(int socket, const void* bytes, size_t size, int attached)
 {
-    iovec vector{const_cast<void*>(bytes), size};
-    msghdr header{};
+    iovec vector { const_cast<void*>(bytes), size };
+    msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -96,8 +95,8 @@ bool PresentSocket::send(int socket, const void* bytes, size_t size, int attache
 
 ssize_t PresentSocket::receive(int socket, void* buffer, size_t size, FileDescriptor& attached)
 {
-    iovec vector{buffer, size};
-    msghdr header{};
+    iovec vector { buffer, size };
+    msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -120,9 +119,9 @@ ssize_t PresentSocket::receive(int socket, void* buffer, size_t size, FileDescri
 
 bool PresentSocket::peerIsOwnUser(int socket)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof credentials;
     return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

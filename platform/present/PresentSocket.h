@@ -2,12 +2,11 @@
 // "<runtime folder>/screen-<pid>.socket", a sequenced-packet socket that only the device's user may use.
 #pragma once
 
-#include <sys/types.h>
+#include "kernel/FileDescriptor.h"
 
 #include <filesystem>
 #include <string>
-
-#include "kernel/FileDescriptor.h"
+#include <sys/types.h>
 
 namespace velmora::platform {
 
@@ -31,4 +30,4 @@ public:
     static bool peerIsOwnUser(int socket);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,23 +1,22 @@
 #include "present/Presentation.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/device.h"
 #include "platform/menubar.h"
 #include "present/MainWindow.h"
 #include "present/ScreenSession.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace velmora::platform {
 
 namespace {
 
-constexpr std::chrono::seconds s_surfaceWait{2};
+constexpr std::chrono::seconds s_surfaceWait { 2 };
 constexpr LONG s_largestFrameSide = 16384;
 
 void menuBarChangedHook()
@@ -47,17 +46,17 @@ std::uint32_t pixelOf(const FrameImage& frame, const unsigned char* row, LONG x)
         return ((red * 255 + 15) / 31) << 16 | ((green * 255 + 31) / 63) << 8 | ((blue * 255 + 15) / 31);
     }
     const unsigned char* pixel = row + 4 * x;
-    return std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+    return std::uint32_t { pixel[0] } << 16 | std::uint32_t { pixel[1] } << 8 | pixel[2];
 }
 
 bool isValidFrame(const FrameImage& frame)
 {
     size_t bytesPerPixel = frame.format == FramePixelFormat::Rgb565 ? 2 : 4;
-    return frame.pixels != nullptr && frame.width > 0 && frame.height > 0 && frame.width <= s_largestFrameSide &&
-           frame.height <= s_largestFrameSide && frame.stride >= static_cast<size_t>(frame.width) * bytesPerPixel;
+    return frame.pixels != nullptr && frame.width > 0 && frame.height > 0 && frame.width <= s_largestFrameSide
+        && frame.height <= s_largestFrameSide && frame.stride >= static_cast<size_t>(frame.width) * bytesPerPixel;
 }
 
-}  // namespace
+} // namespace
 
 Presentation& Presentation::instance()
 {
@@ -98,7 +97,7 @@ void Presentation::wake()
     if (!m_wake.valid()) return;
     std::uint64_t one = 1;
     ssize_t written = write(m_wake.get(), &one, sizeof one);
-    (void)written;  // a counter that is already full wakes the thread as well
+    (void)written; // a counter that is already full wakes the thread as well
 }
 
 void Presentation::startOnce()
@@ -132,7 +131,7 @@ void Presentation::stopForExit()
 Presentation::Arrived Presentation::takeArrived()
 {
     std::lock_guard held(m_mutex);
-    Arrived arrived{m_exiting, m_menuChanged};
+    Arrived arrived { m_exiting, m_menuChanged };
     m_menuChanged = false;
     return arrived;
 }
@@ -155,13 +154,13 @@ void Presentation::run()
             setNativeSurface(main->handle, session->nativeSurface());
         }
         if (session) session->update(*main, arrived.menuChanged);
-        std::vector<pollfd> descriptors{pollfd{m_wake.get(), POLLIN, 0}};
+        std::vector<pollfd> descriptors { pollfd { m_wake.get(), POLLIN, 0 } };
         if (session) session->addDescriptors(descriptors);
         if (poll(descriptors.data(), descriptors.size(), session ? session->timeout() : -1) < 0) continue;
         std::uint64_t count;
         if (descriptors.front().revents & POLLIN) {
             ssize_t got = read(m_wake.get(), &count, sizeof count);
-            (void)got;  // nothing to read means another thread took it: the wake still happened
+            (void)got; // nothing to read means another thread took it: the wake still happened
         }
         if (session) session->handle(descriptors);
     }
@@ -231,13 +230,14 @@ void Presentation::submitFrame(HWND window, const FrameImage& frame)
     if (!isValidFrame(frame)) return;
     // Only what can show on the screen is kept.
     SIZE screen = screenSize();
-    Canvas copy(SIZE{std::min(frame.width, screen.cx), std::min(frame.height, screen.cy)});
+    Canvas copy(SIZE { std::min(frame.width, screen.cx), std::min(frame.height, screen.cy) });
     const auto* pixels = static_cast<const unsigned char*>(frame.pixels);
     for (LONG y = 0; y < copy.height(); ++y) {
         LONG sourceRow = frame.bottomUp ? frame.height - 1 - y : y;
         const unsigned char* row = pixels + static_cast<size_t>(sourceRow) * frame.stride;
         std::uint32_t* target = copy.row(y);
-        for (LONG x = 0; x < copy.width(); ++x) target[x] = pixelOf(frame, row, x);
+        for (LONG x = 0; x < copy.width(); ++x)
+            target[x] = pixelOf(frame, row, x);
     }
     std::lock_guard held(m_mutex);
     if (window == nullptr || window != m_mainWindow) return;
@@ -249,12 +249,12 @@ void Presentation::submitFrame(HWND window, const FrameImage& frame)
 void Presentation::drawFrame(Canvas& canvas, const RECT& region)
 {
     std::lock_guard held(m_mutex);
-    RECT area = canvas.clip(RECT{region.left, region.top, std::min(region.right, region.left + m_frame.width()),
-                                 std::min(region.bottom, region.top + m_frame.height())});
+    RECT area = canvas.clip(RECT { region.left, region.top, std::min(region.right, region.left + m_frame.width()),
+        std::min(region.bottom, region.top + m_frame.height()) });
     for (LONG y = area.top; y < area.bottom; ++y) {
         const std::uint32_t* source = m_frame.row(y - region.top) + (area.left - region.left);
         std::copy(source, source + (area.right - area.left), canvas.row(y) + area.left);
     }
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -4,17 +4,17 @@
 // window, waits on events only (an idle screen costs no processor time) and ends when the process exits.
 #pragma once
 
+#include "kernel/FileDescriptor.h"
+#include "present/Canvas.h"
+#include "present/PresentationSurface.h"
+#include "window/WindowSystem.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include "kernel/FileDescriptor.h"
-#include "present/Canvas.h"
-#include "present/PresentationSurface.h"
-#include "window/WindowSystem.h"
 
 namespace velmora::platform {
 
@@ -35,8 +35,8 @@ public:
 
     // For the screen session on the presentation thread.
     struct Progress {
-        std::uint64_t paints = 0;  // of the main window
-        std::uint64_t frames = 0;  // handed by its GL display
+        std::uint64_t paints = 0; // of the main window
+        std::uint64_t frames = 0; // handed by its GL display
         bool attached = false;
     };
     Progress progress();
@@ -78,4 +78,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

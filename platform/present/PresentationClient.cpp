@@ -1,24 +1,23 @@
 #include "present/PresentationClient.h"
 
-#include <poll.h>
-
-#include <cstring>
-#include <thread>
-#include <vector>
-
 #include "platform/device.h"
 #include "present/MainWindow.h"
 #include "present/PresentSocket.h"
+
+#include <cstring>
+#include <poll.h>
+#include <thread>
+#include <vector>
 
 namespace velmora::platform {
 
 namespace {
 
 // A main program that has just made its window may not listen yet.
-constexpr std::chrono::milliseconds s_connectWait{2000};
-constexpr std::chrono::milliseconds s_connectRetry{20};
+constexpr std::chrono::milliseconds s_connectWait { 2000 };
+constexpr std::chrono::milliseconds s_connectRetry { 20 };
 
-}  // namespace
+} // namespace
 
 std::optional<PresentationClient> PresentationClient::connect(std::string* problem)
 {
@@ -35,7 +34,8 @@ std::optional<PresentationClient> PresentationClient::connect(std::string* probl
         if (std::chrono::steady_clock::now() >= deadline || !IsWindow(main)) break;
         std::this_thread::sleep_for(s_connectRetry);
     }
-    if (IsWindow(main)) *problem = "the main program (pid " + std::to_string(processId) + ") shows no screen to talk to";
+    if (IsWindow(main))
+        *problem = "the main program (pid " + std::to_string(processId) + ") shows no screen to talk to";
     return std::nullopt;
 }
 
@@ -55,11 +55,11 @@ std::string PresentationClient::describe(DWORD error)
     }
 }
 
-DWORD PresentationClient::ask(const PresentRequest& request, std::chrono::milliseconds wait, PresentReply* reply,
-                              std::string* text, int attached)
+DWORD PresentationClient::ask(
+    const PresentRequest& request, std::chrono::milliseconds wait, PresentReply* reply, std::string* text, int attached)
 {
     if (!PresentSocket::send(m_connection.get(), &request, sizeof request, attached)) return ERROR_PIPE_NOT_CONNECTED;
-    pollfd entry{m_connection.get(), POLLIN, 0};
+    pollfd entry { m_connection.get(), POLLIN, 0 };
     int ready;
     do {
         ready = poll(&entry, 1, static_cast<int>(wait.count()));
@@ -78,4 +78,4 @@ DWORD PresentationClient::ask(const PresentRequest& request, std::chrono::millis
     return header.error;
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,13 +2,13 @@
 // the main window), connects to its socket and asks one request at a time.
 #pragma once
 
-#include <chrono>
-#include <optional>
-#include <string>
-
 #include "kernel/FileDescriptor.h"
 #include "platform/window.h"
 #include "present/PresentRequest.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
 
 #ifndef ERROR_PIPE_NOT_CONNECTED
 #define ERROR_PIPE_NOT_CONNECTED 233L
@@ -28,11 +28,12 @@ public:
     // Sends the request (with a descriptor attached when attached >= 0) and waits for its answer; ERROR_TIMEOUT
     // when none comes in time, else the answer's error. text receives the answer's text.
     DWORD ask(const PresentRequest& request, std::chrono::milliseconds wait, PresentReply* reply = nullptr,
-              std::string* text = nullptr, int attached = -1);
+        std::string* text = nullptr, int attached = -1);
 
 private:
     PresentationClient(FileDescriptor connection, HWND mainWindow)
-        : m_connection(std::move(connection)), m_mainWindow(mainWindow)
+        : m_connection(std::move(connection))
+        , m_mainWindow(mainWindow)
     {
     }
 
@@ -40,4 +41,4 @@ private:
     HWND m_mainWindow;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -29,4 +29,4 @@ void PresentationSurface::submitFrame(HWND window, const FrameImage& frame)
     Presentation::instance().submitFrame(window, frame);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -3,24 +3,24 @@
 // over the pixels of a frame when one is wanted).
 #pragma once
 
+#include "platform/window.h"
+
 #include <optional>
 #include <string>
-
-#include "platform/window.h"
 
 namespace velmora::platform {
 
 enum class FramePixelFormat {
-    Rgb565,    // 16 bits per pixel, red in the high bits, in the machine's byte order
-    Rgba8888,  // bytes R, G, B, A (alpha ignored)
+    Rgb565, // 16 bits per pixel, red in the high bits, in the machine's byte order
+    Rgba8888, // bytes R, G, B, A (alpha ignored)
 };
 
 struct FrameImage {
     FramePixelFormat format = FramePixelFormat::Rgba8888;
     LONG width = 0;
     LONG height = 0;
-    size_t stride = 0;      // bytes from one row to the next
-    bool bottomUp = false;  // rows come bottom first, as GL reads them back
+    size_t stride = 0; // bytes from one row to the next
+    bool bottomUp = false; // rows come bottom first, as GL reads them back
     const void* pixels = nullptr;
 };
 
@@ -47,4 +47,4 @@ public:
     static void submitFrame(HWND window, const FrameImage& frame);
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,17 +1,19 @@
 #include "present/RequestServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include "present/PresentSocket.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-
-#include "present/PresentSocket.h"
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velmora::platform {
 
 RequestServer::RequestServer(std::filesystem::path folder, Handler& handler)
-    : m_folder(std::move(folder)), m_handler(handler), m_listening(PresentSocket::listen(m_folder, getpid()))
+    : m_folder(std::move(folder))
+    , m_handler(handler)
+    , m_listening(PresentSocket::listen(m_folder, getpid()))
 {
 }
 
@@ -22,8 +24,9 @@ RequestServer::~RequestServer()
 
 void RequestServer::addDescriptors(std::vector<pollfd>& descriptors) const
 {
-    if (m_listening.valid()) descriptors.push_back(pollfd{m_listening.get(), POLLIN, 0});
-    for (const FileDescriptor& connection : m_connections) descriptors.push_back(pollfd{connection.get(), POLLIN, 0});
+    if (m_listening.valid()) descriptors.push_back(pollfd { m_listening.get(), POLLIN, 0 });
+    for (const FileDescriptor& connection : m_connections)
+        descriptors.push_back(pollfd { connection.get(), POLLIN, 0 });
 }
 
 void RequestServer::handle(const std::vector<pollfd>& descriptors)
@@ -35,7 +38,7 @@ void RequestServer::handle(const std::vector<pollfd>& descriptors)
             continue;
         }
         bool ours = std::any_of(m_connections.begin(), m_connections.end(),
-                                [&entry](const FileDescriptor& connection) { return connection.get() == entry.fd; });
+            [&entry](const FileDescriptor& connection) { return connection.get() == entry.fd; });
         if (!ours) continue;
         if (entry.revents & POLLIN)
             receive(entry.fd);
@@ -73,7 +76,7 @@ void RequestServer::reply(int connection, const PresentReply& reply, std::string
     header.textLength = static_cast<std::uint32_t>(std::min<size_t>(text.size(), PresentReply::s_largestText));
     std::vector<char> packet(sizeof header + header.textLength);
     std::memcpy(packet.data(), &header, sizeof header);
-    std::memcpy(packet.data() + sizeof header, text.data(), header.textLength);
+    std::copy_n(text.begin(), header.textLength, packet.begin() + sizeof header);
     if (!PresentSocket::send(connection, packet.data(), packet.size())) close(connection);
 }
 
@@ -83,4 +86,4 @@ void RequestServer::close(int connection)
     std::erase_if(m_connections, [connection](const FileDescriptor& entry) { return entry.get() == connection; });
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

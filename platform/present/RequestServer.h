@@ -2,14 +2,13 @@
 // well-formed request on; a connection that sends anything else is closed. Used by the presentation thread only.
 #pragma once
 
-#include <poll.h>
-
-#include <filesystem>
-#include <string_view>
-#include <vector>
-
 #include "kernel/FileDescriptor.h"
 #include "present/PresentRequest.h"
+
+#include <filesystem>
+#include <poll.h>
+#include <string_view>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -48,4 +47,4 @@ private:
     std::vector<FileDescriptor> m_connections;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

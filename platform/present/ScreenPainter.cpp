@@ -16,7 +16,7 @@ LONG centredBaseline(const RECT& area, int pixelSize)
     return area.top + (area.bottom - area.top + pixelSize * 3 / 4) / 2;
 }
 
-}  // namespace
+} // namespace
 
 FontFace* ScreenPainter::font()
 {
@@ -31,31 +31,30 @@ void ScreenPainter::paintStatusStrip(Canvas& canvas, const ScreenLayout& layout,
 {
     const RECT& strip = layout.statusStrip;
     canvas.fill(strip, s_statusBackground);
-    canvas.fill(RECT{strip.left, strip.bottom - 1, strip.right, strip.bottom}, s_hairline);
+    canvas.fill(RECT { strip.left, strip.bottom - 1, strip.right, strip.bottom }, s_hairline);
     FontFace* face = font();
     if (face == nullptr) return;
     wchar_t clock[8];
     std::swprintf(clock, sizeof clock / sizeof clock[0], L"%02u:%02u", static_cast<unsigned>(now.wHour) % 100u,
-                  static_cast<unsigned>(now.wMinute) % 100u);
+        static_cast<unsigned>(now.wMinute) % 100u);
     LONG width = face->measure(clock, s_clockSize);
-    face->draw(canvas, clock, strip.right - s_margin - width, centredBaseline(strip, s_clockSize), s_clockSize,
-               s_text);
+    face->draw(canvas, clock, strip.right - s_margin - width, centredBaseline(strip, s_clockSize), s_clockSize, s_text);
 }
 
-void ScreenPainter::paintSoftKeyStrip(Canvas& canvas, const ScreenLayout& layout,
-                                      const std::optional<MenuBarSnapshot>& bar)
+void ScreenPainter::paintSoftKeyStrip(
+    Canvas& canvas, const ScreenLayout& layout, const std::optional<MenuBarSnapshot>& bar)
 {
     const RECT& strip = layout.softKeyStrip;
     canvas.fill(strip, s_softKeyBackground);
-    canvas.fill(RECT{strip.left, strip.top, strip.right, strip.top + 1}, s_hairline);
+    canvas.fill(RECT { strip.left, strip.top, strip.right, strip.top + 1 }, s_hairline);
     if (!bar || bar->buttons.empty()) return;
     // The buttons share the strip equally, as the menu bar counts its clicks.
     LONG count = static_cast<LONG>(bar->buttons.size());
     LONG width = strip.right - strip.left;
     for (LONG index = 0; index < count; ++index) {
-        RECT area{strip.left + width * index / count, strip.top + 1, strip.left + width * (index + 1) / count,
-                  strip.bottom};
-        if (index > 0) canvas.fill(RECT{area.left, area.top + 10, area.left + 1, area.bottom - 10}, s_hairline);
+        RECT area { strip.left + width * index / count, strip.top + 1, strip.left + width * (index + 1) / count,
+            strip.bottom };
+        if (index > 0) canvas.fill(RECT { area.left, area.top + 10, area.left + 1, area.bottom - 10 }, s_hairline);
         paintLabel(canvas, area, bar->buttons[static_cast<size_t>(index)]);
     }
 }
@@ -67,8 +66,8 @@ void ScreenPainter::paintLabel(Canvas& canvas, const RECT& area, const MenuBarBu
     std::wstring text = face->fitted(button.text, s_labelSize, area.right - area.left - 2 * s_margin);
     LONG width = face->measure(text, s_labelSize);
     LONG left = area.left + (area.right - area.left - width) / 2;
-    face->draw(canvas, text, left, centredBaseline(area, s_labelSize), s_labelSize,
-               button.pressable() ? s_text : s_greyText);
+    face->draw(
+        canvas, text, left, centredBaseline(area, s_labelSize), s_labelSize, button.pressable() ? s_text : s_greyText);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

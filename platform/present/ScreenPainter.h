@@ -2,14 +2,14 @@
 // strip with the menu bar's two labels, enabled or grey.
 #pragma once
 
-#include <memory>
-#include <optional>
-
 #include "platform/menubar.h"
 #include "platform/time.h"
 #include "present/Canvas.h"
 #include "present/FontFace.h"
 #include "present/ScreenLayout.h"
+
+#include <memory>
+#include <optional>
 
 namespace velmora::platform {
 
@@ -35,4 +35,4 @@ private:
     bool m_fontTried = false;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

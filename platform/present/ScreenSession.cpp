@@ -1,11 +1,11 @@
 #include "present/ScreenSession.h"
 
-#include <cstdlib>
-
 #include "platform/menubar.h"
 #include "platform/time.h"
 #include "platform/utf.h"
 #include "present/PngWriter.h"
+
+#include <cstdlib>
 
 namespace velmora::platform {
 
@@ -13,8 +13,8 @@ namespace {
 
 bool sameRect(const RECT& first, const RECT& second)
 {
-    return first.left == second.left && first.top == second.top && first.right == second.right &&
-           first.bottom == second.bottom;
+    return first.left == second.left && first.top == second.top && first.right == second.right
+        && first.bottom == second.bottom;
 }
 
 bool hasDisplay()
@@ -25,7 +25,7 @@ bool hasDisplay()
 
 SYSTEMTIME localTime()
 {
-    SYSTEMTIME now{};
+    SYSTEMTIME now {};
     GetLocalTime(&now);
     return now;
 }
@@ -36,12 +36,14 @@ const char* stateName(const MenuBarButton& button)
     return button.pressable() ? "enabled" : "grey";
 }
 
-}  // namespace
+} // namespace
 
-ScreenSession::ScreenSession(Presentation& presentation, const WindowSnapshot& main,
-                             const std::filesystem::path& runtimeFolder)
-    : m_presentation(presentation), m_main(main), m_layout(ScreenLayout::of(screenSize())),
-      m_server(runtimeFolder, *this)
+ScreenSession::ScreenSession(
+    Presentation& presentation, const WindowSnapshot& main, const std::filesystem::path& runtimeFolder)
+    : m_presentation(presentation)
+    , m_main(main)
+    , m_layout(ScreenLayout::of(screenSize()))
+    , m_server(runtimeFolder, *this)
 {
     m_input.setMainWindow(m_main.handle);
     if (hasDisplay()) m_x11 = X11Screen::open(m_layout.screen, m_main.screenRect);
@@ -77,7 +79,7 @@ void ScreenSession::update(const WindowSnapshot& main, bool menuChanged)
 void ScreenSession::addDescriptors(std::vector<pollfd>& descriptors) const
 {
     m_server.addDescriptors(descriptors);
-    if (m_x11) descriptors.push_back(pollfd{m_x11->descriptor(), POLLIN, 0});
+    if (m_x11) descriptors.push_back(pollfd { m_x11->descriptor(), POLLIN, 0 });
 }
 
 int ScreenSession::timeout() const
@@ -133,7 +135,7 @@ void ScreenSession::request(int connection, const PresentRequest& request, FileD
 
 bool ScreenSession::routeInput(const PresentRequest& request)
 {
-    POINT point{request.x, request.y};
+    POINT point { request.x, request.y };
     bool isKey = request.value >= 1 && request.value <= 0xFE;
     switch (request.kind) {
     case PresentRequestKind::StylusDown:
@@ -162,7 +164,7 @@ bool ScreenSession::routeInput(const PresentRequest& request)
 void ScreenSession::closed(int connection)
 {
     std::erase_if(m_screenshots,
-                  [connection](const PendingScreenshot& screenshot) { return screenshot.connection == connection; });
+        [connection](const PendingScreenshot& screenshot) { return screenshot.connection == connection; });
     m_presentation.setScreenshotsWaiting(m_screenshots.size());
 }
 
@@ -171,7 +173,8 @@ std::string ScreenSession::softKeysText() const
     std::optional<MenuBarSnapshot> bar = deviceMenuBar();
     std::string text;
     if (!bar) return text;
-    for (const MenuBarButton& button : bar->buttons) text += std::string(stateName(button)) + "\t" + toUtf8(button.text) + "\n";
+    for (const MenuBarButton& button : bar->buttons)
+        text += std::string(stateName(button)) + "\t" + toUtf8(button.text) + "\n";
     return text;
 }
 
@@ -183,8 +186,8 @@ void ScreenSession::requestScreenshot(int connection, FileDescriptor output)
         m_server.reply(connection, reply);
         return;
     }
-    m_screenshots.push_back(
-        PendingScreenshot{connection, std::move(output), Clock::now() + s_screenshotWait, m_presentation.progress()});
+    m_screenshots.push_back(PendingScreenshot {
+        connection, std::move(output), Clock::now() + s_screenshotWait, m_presentation.progress() });
     m_presentation.setScreenshotsWaiting(m_screenshots.size());
     // An idle main window draws one frame for it.
     InvalidateRect(m_main.handle, nullptr, FALSE);
@@ -213,7 +216,8 @@ void ScreenSession::completeScreenshots()
         entry = m_screenshots.erase(entry);
     }
     m_presentation.setScreenshotsWaiting(m_screenshots.size());
-    for (PendingScreenshot& screenshot : ready) writeScreenshot(screenshot);
+    for (PendingScreenshot& screenshot : ready)
+        writeScreenshot(screenshot);
     for (const PendingScreenshot& screenshot : late) {
         PresentReply reply;
         reply.error = ERROR_TIMEOUT;
@@ -239,8 +243,7 @@ Canvas ScreenSession::compose(bool withFrame)
     m_shownMinute = now.wMinute;
     m_painter.paintStatusStrip(canvas, m_layout, now);
     m_painter.paintSoftKeyStrip(canvas, m_layout, deviceMenuBar());
-    if (withFrame && m_main.visible)
-        m_presentation.drawFrame(canvas, m_main.screenRect);
+    if (withFrame && m_main.visible) m_presentation.drawFrame(canvas, m_main.screenRect);
     return canvas;
 }
 
@@ -252,4 +255,4 @@ void ScreenSession::showStrips()
     m_x11->show(canvas, m_layout.softKeyStrip);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -2,19 +2,18 @@
 // socket, the input router and the screenshots that wait for a frame. Lives on the presentation thread only.
 #pragma once
 
-#include <poll.h>
-
-#include <chrono>
-#include <filesystem>
-#include <memory>
-#include <vector>
-
 #include "present/DeviceInput.h"
 #include "present/Presentation.h"
 #include "present/RequestServer.h"
 #include "present/ScreenLayout.h"
 #include "present/ScreenPainter.h"
 #include "present/X11Screen.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <poll.h>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -37,7 +36,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds s_screenshotWait{4500};
+    static constexpr std::chrono::milliseconds s_screenshotWait { 4500 };
 
     struct PendingScreenshot {
         int connection = -1;
@@ -66,4 +65,4 @@ private:
     WORD m_shownMinute = 0xFFFF;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

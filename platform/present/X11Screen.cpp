@@ -1,21 +1,21 @@
 #include "present/X11Screen.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "present/KeyboardMapping.h"
 #include "window/KeyTranslation.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace velmora::platform {
 
 namespace {
 
 constexpr const char* s_title = "Velmora";
-constexpr long s_eventMask =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | KeyReleaseMask;
+constexpr long s_eventMask
+    = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | KeyReleaseMask;
 
 // Errors of requests are reported, never fatal: the default handler would end the program.
 int reportError(Display* display, XErrorEvent* error)
@@ -44,8 +44,8 @@ void fixSize(Display* display, Window window, SIZE screen)
 // The main window region, kept inside the screen and at least one pixel big (X11 refuses empty windows).
 RECT clampedRegion(const RECT& region, SIZE screen)
 {
-    RECT clamped{std::max<LONG>(region.left, 0), std::max<LONG>(region.top, 0), std::min(region.right, screen.cx),
-                 std::min(region.bottom, screen.cy)};
+    RECT clamped { std::max<LONG>(region.left, 0), std::max<LONG>(region.top, 0), std::min(region.right, screen.cx),
+        std::min(region.bottom, screen.cy) };
     if (clamped.right <= clamped.left) clamped.right = clamped.left + 1;
     if (clamped.bottom <= clamped.top) clamped.bottom = clamped.top + 1;
     return clamped;
@@ -69,7 +69,7 @@ unsigned long channelBits(unsigned channel, unsigned long mask)
     return ((channel * maximum + 127) / 255) << shift;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<X11Screen> X11Screen::open(SIZE screen, const RECT& mainRegion)
 {
@@ -77,8 +77,8 @@ std::unique_ptr<X11Screen> X11Screen::open(SIZE screen, const RECT& mainRegion)
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "velmora: cannot open the display \"%s\"; the device screen runs headless\n",
-                     name ? name : "");
+        std::fprintf(
+            stderr, "velmora: cannot open the display \"%s\"; the device screen runs headless\n", name ? name : "");
         return nullptr;
     }
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
@@ -91,16 +91,16 @@ std::unique_ptr<X11Screen> X11Screen::open(SIZE screen, const RECT& mainRegion)
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     unsigned long black = BlackPixel(display, DefaultScreen(display));
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(screen.cx),
-                                        static_cast<unsigned>(screen.cy), 0, black, black);
+        static_cast<unsigned>(screen.cy), 0, black, black);
     XStoreName(display, window, s_title);
-    XClassHint classHint{const_cast<char*>("velmora"), const_cast<char*>("Velmora")};
+    XClassHint classHint { const_cast<char*>("velmora"), const_cast<char*>("Velmora") };
     XSetClassHint(display, window, &classHint);
     fixSize(display, window, screen);
     XSelectInput(display, window, s_eventMask);
     RECT region = clampedRegion(mainRegion, screen);
     Window child = XCreateSimpleWindow(display, window, region.left, region.top,
-                                       static_cast<unsigned>(region.right - region.left),
-                                       static_cast<unsigned>(region.bottom - region.top), 0, black, black);
+        static_cast<unsigned>(region.right - region.left), static_cast<unsigned>(region.bottom - region.top), 0, black,
+        black);
     XMapWindow(display, child);
     XMapWindow(display, window);
     XFlush(display);
@@ -108,9 +108,12 @@ std::unique_ptr<X11Screen> X11Screen::open(SIZE screen, const RECT& mainRegion)
 }
 
 X11Screen::X11Screen(Display* display, Window window, Window mainRegion, SIZE screen)
-    : m_display(display), m_window(window), m_mainRegion(mainRegion),
-      m_deleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)), m_gc(XCreateGC(display, window, 0, nullptr)),
-      m_screen(screen)
+    : m_display(display)
+    , m_window(window)
+    , m_mainRegion(mainRegion)
+    , m_deleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False))
+    , m_gc(XCreateGC(display, window, 0, nullptr))
+    , m_screen(screen)
 {
     XSetWMProtocols(m_display, m_window, &m_deleteWindow, 1);
 }
@@ -124,7 +127,7 @@ X11Screen::~X11Screen()
 
 NativeSurface X11Screen::nativeSurface() const
 {
-    return NativeSurface{DisplayString(m_display), m_mainRegion};
+    return NativeSurface { DisplayString(m_display), m_mainRegion };
 }
 
 void X11Screen::resize(SIZE screen)
@@ -139,16 +142,15 @@ void X11Screen::placeMainRegion(const RECT& region)
 {
     RECT clamped = clampedRegion(region, m_screen);
     XMoveResizeWindow(m_display, m_mainRegion, clamped.left, clamped.top,
-                      static_cast<unsigned>(clamped.right - clamped.left),
-                      static_cast<unsigned>(clamped.bottom - clamped.top));
+        static_cast<unsigned>(clamped.right - clamped.left), static_cast<unsigned>(clamped.bottom - clamped.top));
     XFlush(m_display);
 }
 
 unsigned long X11Screen::pixelOf(std::uint32_t colour) const
 {
     Visual* visual = DefaultVisual(m_display, DefaultScreen(m_display));
-    return channelBits((colour >> 16) & 0xFFu, visual->red_mask) | channelBits((colour >> 8) & 0xFFu, visual->green_mask) |
-           channelBits(colour & 0xFFu, visual->blue_mask);
+    return channelBits((colour >> 16) & 0xFFu, visual->red_mask)
+        | channelBits((colour >> 8) & 0xFFu, visual->green_mask) | channelBits(colour & 0xFFu, visual->blue_mask);
 }
 
 void X11Screen::show(const Canvas& canvas, const RECT& area)
@@ -159,15 +161,15 @@ void X11Screen::show(const Canvas& canvas, const RECT& area)
     if (width == 0 || height == 0) return;
     int screen = DefaultScreen(m_display);
     std::unique_ptr<XImage, ImageDeleter> image(XCreateImage(m_display, DefaultVisual(m_display, screen),
-                                                             static_cast<unsigned>(DefaultDepth(m_display, screen)),
-                                                             ZPixmap, 0, nullptr, width, height, 32, 0));
+        static_cast<unsigned>(DefaultDepth(m_display, screen)), ZPixmap, 0, nullptr, width, height, 32, 0));
     if (!image) return;
     // XDestroyImage frees the data with free().
     image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
     if (image->data == nullptr) return;
     for (unsigned y = 0; y < height; ++y) {
         const std::uint32_t* source = canvas.row(clipped.top + static_cast<LONG>(y)) + clipped.left;
-        for (unsigned x = 0; x < width; ++x) XPutPixel(image.get(), static_cast<int>(x), static_cast<int>(y), pixelOf(source[x]));
+        for (unsigned x = 0; x < width; ++x)
+            XPutPixel(image.get(), static_cast<int>(x), static_cast<int>(y), pixelOf(source[x]));
     }
     XPutImage(m_display, m_window, m_gc, image.get(), 0, 0, clipped.left, clipped.top, width, height);
     XFlush(m_display);
@@ -184,13 +186,13 @@ X11Screen::Events X11Screen::dispatch(DeviceInput& input)
             if (event.xexpose.window == m_window) events.exposed = true;
             break;
         case ButtonPress:
-            if (event.xbutton.button == Button1) input.stylusDown(POINT{event.xbutton.x, event.xbutton.y});
+            if (event.xbutton.button == Button1) input.stylusDown(POINT { event.xbutton.x, event.xbutton.y });
             break;
         case MotionNotify:
-            input.stylusMove(POINT{event.xmotion.x, event.xmotion.y});
+            input.stylusMove(POINT { event.xmotion.x, event.xmotion.y });
             break;
         case ButtonRelease:
-            if (event.xbutton.button == Button1) input.stylusUp(POINT{event.xbutton.x, event.xbutton.y});
+            if (event.xbutton.button == Button1) input.stylusUp(POINT { event.xbutton.x, event.xbutton.y });
             break;
         case KeyPress:
         case KeyRelease:
@@ -224,8 +226,8 @@ void X11Screen::handleKey(const XKeyEvent& event, bool pressed, DeviceInput& inp
     XLookupString(&copy, bytes, sizeof bytes, &typedSymbol, nullptr);
     std::optional<char32_t> typed = KeyboardMapping::characterOfKeysym(typedSymbol);
     bool shift = (event.state & ShiftMask) != 0;
-    std::optional<wchar_t> translated =
-        virtualKey ? KeyTranslation::character(*virtualKey, shift) : std::optional<wchar_t>();
+    std::optional<wchar_t> translated
+        = virtualKey ? KeyTranslation::character(*virtualKey, shift) : std::optional<wchar_t>();
     bool viaKey = virtualKey && (!typed || (translated && static_cast<char32_t>(*translated) == *typed));
     if (viaKey) {
         m_keysDown.insert(event.keycode);
@@ -233,7 +235,8 @@ void X11Screen::handleKey(const XKeyEvent& event, bool pressed, DeviceInput& inp
         return;
     }
     if (!typed) return;
-    for (wchar_t unit : KeyboardMapping::codeUnits(*typed)) input.character(unit);
+    for (wchar_t unit : KeyboardMapping::codeUnits(*typed))
+        input.character(unit);
 }
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

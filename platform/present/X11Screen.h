@@ -3,24 +3,23 @@
 // button 1 is the stylus; the keyboard gives the device's keys. Used by the presentation thread only.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "present/Canvas.h"
+#include "present/DeviceInput.h"
+#include "present/PresentationSurface.h"
 
+#include <X11/Xlib.h>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-
-#include "present/Canvas.h"
-#include "present/DeviceInput.h"
-#include "present/PresentationSurface.h"
 
 namespace velmora::platform {
 
 class X11Screen {
 public:
     struct Events {
-        bool exposed = false;         // the strips must be drawn again
-        bool closeRequested = false;  // the user closed the window
+        bool exposed = false; // the strips must be drawn again
+        bool closeRequested = false; // the user closed the window
     };
 
     // None when the display cannot be opened or offers no true-colour visual (the reason is printed).
@@ -56,4 +55,4 @@ private:
     std::set<unsigned> m_keysDown;
 };
 
-}  // namespace velmora::platform
+} // namespace velmora::platform

@@ -1,15 +1,14 @@
 #include "ChildProgram.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -25,7 +24,8 @@ ChildProgram::ChildProgram(const std::vector<std::string>& argv)
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     int spawned = posix_spawn(&m_processId, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -45,7 +45,7 @@ ChildProgram::~ChildProgram()
 bool ChildProgram::readMore(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd entry{m_output, POLLIN, 0};
+    pollfd entry { m_output, POLLIN, 0 };
     if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[4096];
     ssize_t got = read(m_output, buffer, sizeof buffer);
@@ -59,8 +59,8 @@ bool ChildProgram::readMore(std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
-std::optional<std::vector<std::string>> ChildProgram::linesThrough(const std::string& last,
-                                                                   std::chrono::milliseconds wait)
+std::optional<std::vector<std::string>> ChildProgram::linesThrough(
+    const std::string& last, std::chrono::milliseconds wait)
 {
     auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
@@ -104,4 +104,4 @@ int ChildProgram::finish()
     return m_status;
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

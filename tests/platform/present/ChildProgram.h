@@ -2,11 +2,10 @@
 // and its output is read line by line.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace velmora::test {
@@ -21,8 +20,8 @@ public:
     pid_t processId() const { return m_processId; }
     // The lines since the last call up to and including the first that equals last; none when it did not come
     // within the wait (the lines read stay for the next call).
-    std::optional<std::vector<std::string>> linesThrough(const std::string& last,
-                                                         std::chrono::milliseconds wait = std::chrono::seconds(20));
+    std::optional<std::vector<std::string>> linesThrough(
+        const std::string& last, std::chrono::milliseconds wait = std::chrono::seconds(20));
     // The next line not taken yet; none when none came within the wait.
     std::optional<std::string> nextLine(std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Closes its input, which ends it, and waits for it: its exit status.
@@ -39,4 +38,4 @@ private:
     int m_status = -1;
 };
 
-}  // namespace velmora::test
+} // namespace velmora::test

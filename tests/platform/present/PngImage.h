@@ -21,4 +21,4 @@ struct PngImage {
     int brightest(int left, int top, int right, int bottom) const;
 };
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -4,7 +4,11 @@
 //
 // present-test-window [--menu DEVICE-PATH [--left TEXT] [--right TEXT] [--grey left|right]] [--frame RRGGBB]
 //                     [--surface yes]
-#include <unistd.h>
+#include "platform/kernel.h"
+#include "platform/menubar.h"
+#include "platform/utf.h"
+#include "platform/window.h"
+#include "present/PresentationSurface.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,13 +16,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/kernel.h"
-#include "platform/menubar.h"
-#include "platform/utf.h"
-#include "platform/window.h"
-#include "present/PresentationSurface.h"
 
 using velmora::platform::FrameImage;
 using velmora::platform::FramePixelFormat;
@@ -56,17 +55,17 @@ RECT mainRegion()
 {
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
-    return RECT{0, 52, width, height - 52};
+    return RECT { 0, 52, width, height - 52 };
 }
 
 void handFrame(HWND window)
 {
-    RECT client{};
+    RECT client {};
     GetClientRect(window, &client);
-    std::vector<std::uint16_t> pixels(static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom),
-                                      s_options.frameColour);
-    FrameImage frame{FramePixelFormat::Rgb565, client.right, client.bottom, static_cast<size_t>(client.right) * 2,
-                     true, pixels.data()};
+    std::vector<std::uint16_t> pixels(
+        static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom), s_options.frameColour);
+    FrameImage frame { FramePixelFormat::Rgb565, client.right, client.bottom, static_cast<size_t>(client.right) * 2,
+        true, pixels.data() };
     PresentationSurface::submitFrame(window, frame);
 }
 
@@ -135,7 +134,7 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 void setButton(HWND bar, UINT command, const std::wstring& text, bool grey)
 {
     std::wstring copy = text;
-    TBBUTTONINFOW info{};
+    TBBUTTONINFOW info {};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_TEXT | TBIF_STATE;
     info.fsState = grey ? TBSTATE_INDETERMINATE : TBSTATE_ENABLED;
@@ -146,7 +145,7 @@ void setButton(HWND bar, UINT command, const std::wstring& text, bool grey)
 bool createMenuBar(HWND window)
 {
     HMODULE library = LoadLibraryExW(s_options.menu.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    SHMENUBARINFO info{};
+    SHMENUBARINFO info {};
     info.cbSize = sizeof info;
     info.hwndParent = window;
     info.dwFlags = SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON;
@@ -163,16 +162,21 @@ bool parse(int argc, char** argv)
     for (int index = 1; index + 1 < argc; index += 2) {
         std::string option = argv[index];
         std::string value = argv[index + 1];
-        if (option == "--menu") s_options.menu = velmora::platform::fromUtf8(value);
-        else if (option == "--left") s_options.left = velmora::platform::fromUtf8(value);
-        else if (option == "--right") s_options.right = velmora::platform::fromUtf8(value);
-        else if (option == "--grey") s_options.grey = value;
-        else if (option == "--surface") s_options.reportsSurface = value == "yes";
+        if (option == "--menu")
+            s_options.menu = velmora::platform::fromUtf8(value);
+        else if (option == "--left")
+            s_options.left = velmora::platform::fromUtf8(value);
+        else if (option == "--right")
+            s_options.right = velmora::platform::fromUtf8(value);
+        else if (option == "--grey")
+            s_options.grey = value;
+        else if (option == "--surface")
+            s_options.reportsSurface = value == "yes";
         else if (option == "--frame") {
             unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
             s_options.handsFrames = true;
-            s_options.frameColour = static_cast<std::uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 |
-                                                               ((rgb >> 3) & 0x1F));
+            s_options.frameColour = static_cast<std::uint16_t>(
+                ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
         } else {
             return false;
         }
@@ -180,31 +184,31 @@ bool parse(int argc, char** argv)
     return argc % 2 == 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv)) {
-        std::fprintf(stderr, "usage: present-test-window [--menu LIBRARY [--left TEXT] [--right TEXT] "
-                             "[--grey left|right]] [--frame RRGGBB] [--surface yes]\n");
+        std::fprintf(stderr,
+            "usage: present-test-window [--menu LIBRARY [--left TEXT] [--right TEXT] "
+            "[--grey left|right]] [--frame RRGGBB] [--surface yes]\n");
         return 2;
     }
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_NOCLOSE;
     windowClass.lpfnWndProc = procedure;
     windowClass.lpszClassName = L"RvAutomotivePanelWindowStandalone";
     if (!RegisterClassW(&windowClass)) return 1;
     RECT region = mainRegion();
     HWND window = CreateWindowExW(WS_EX_NOPARENTNOTIFY, windowClass.lpszClassName, L"", WS_CLIPCHILDREN | WS_VISIBLE,
-                                  region.left, region.top, region.right - region.left, region.bottom - region.top,
-                                  nullptr, nullptr, nullptr, nullptr);
+        region.left, region.top, region.right - region.left, region.bottom - region.top, nullptr, nullptr, nullptr,
+        nullptr);
     if (window == nullptr) return 1;
     if (s_options.handsFrames) PresentationSurface::attach(window);
     if (!s_options.menu.empty() && !createMenuBar(window)) return 1;
     std::thread([window] {
         char buffer[64];
-        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-        }
+        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
         PostMessageW(window, WM_CLOSE, 0, 0);
     }).detach();
     print("ready");

@@ -1,13 +1,12 @@
 #include "PresentationFixture.h"
 
-#include <unistd.h>
+#include "platform/device/DeviceToolRun.h"
+#include "platform/window.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "platform/device/DeviceToolRun.h"
-#include "platform/window.h"
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -19,22 +18,21 @@ void PresentationFixture::SetUp()
 
 std::unique_ptr<ChildProgram> PresentationFixture::startMainProgram(const std::vector<std::string>& options)
 {
-    std::vector<std::string> argv{std::string(VELMORA_TEST_BIN_DIR) + "/present-test-window"};
+    std::vector<std::string> argv { std::string(VELMORA_TEST_BIN_DIR) + "/present-test-window" };
     argv.insert(argv.end(), options.begin(), options.end());
     auto program = std::make_unique<ChildProgram>(argv);
     if (!program->linesThrough("ready")) ADD_FAILURE() << "the stand-in main program did not start";
     return program;
 }
 
-std::unique_ptr<ChildProgram> PresentationFixture::startWithSoftKeys(const std::string& left, const std::string& right,
-                                                                    const std::string& grey,
-                                                                    const std::vector<std::string>& more)
+std::unique_ptr<ChildProgram> PresentationFixture::startWithSoftKeys(
+    const std::string& left, const std::string& right, const std::string& grey, const std::vector<std::string>& more)
 {
     m_device.write("Program Files/Velmora/UIResource.dll",
-                   "resource-library 1\nmenu 101\nitem 40001 Left\nitem 40002 Right\nend\n");
-    std::vector<std::string> options{"--menu", "\\Program Files\\Velmora\\UIResource.dll", "--left", left,
-                                     "--right", right};
-    if (!grey.empty()) options.insert(options.end(), {"--grey", grey});
+        "resource-library 1\nmenu 101\nitem 40001 Left\nitem 40002 Right\nend\n");
+    std::vector<std::string> options { "--menu", "\\Program Files\\Velmora\\UIResource.dll", "--left", left, "--right",
+        right };
+    if (!grey.empty()) options.insert(options.end(), { "--grey", grey });
     options.insert(options.end(), more.begin(), more.end());
     return startMainProgram(options);
 }
@@ -76,4 +74,4 @@ double PresentationFixture::processorSeconds(pid_t processId)
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

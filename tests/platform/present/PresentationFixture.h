@@ -1,14 +1,13 @@
 // A device with a stand-in main program (present-test-window) and the device tool to talk to its screen.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "ChildProgram.h"
+#include "support/TempDevice.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "ChildProgram.h"
-#include "support/TempDevice.h"
 
 namespace velmora::test {
 
@@ -21,8 +20,7 @@ protected:
     // The same with a menu bar whose left and right labels are set (one of them grey when grey is "left" or
     // "right").
     std::unique_ptr<ChildProgram> startWithSoftKeys(const std::string& left, const std::string& right,
-                                                    const std::string& grey = "",
-                                                    const std::vector<std::string>& options = {});
+        const std::string& grey = "", const std::vector<std::string>& options = {});
     // Posts a mark to the main window behind everything queued before and returns what it printed up to it.
     std::vector<std::string> linesBeforeMark(ChildProgram& program);
     // The device tool with both of its outputs in out.
@@ -34,4 +32,4 @@ protected:
     unsigned m_marks = 0;
 };
 
-}  // namespace velmora::test
+} // namespace velmora::test

@@ -1,10 +1,9 @@
 // Screenshots of a running main program through the device tool, headless.
-#include <gtest/gtest.h>
-
-#include <thread>
-
 #include "PngImage.h"
 #include "PresentationFixture.h"
+
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace velmora::test {
 namespace {
@@ -19,7 +18,7 @@ TEST_F(ScreenshotTest, ShowsTheStripsAroundTheBlackMainRegion)
     auto program = startWithSoftKeys("Back", "Settings", "right");
     std::filesystem::path file = m_device.root() / "shot.png";
     std::string out;
-    ASSERT_EQ(tool({"screenshot", file.string()}, &out), 0) << out;
+    ASSERT_EQ(tool({ "screenshot", file.string() }, &out), 0) << out;
     EXPECT_NE(out.find("480x800"), std::string::npos) << out;
 
     std::optional<PngImage> image = PngImage::read(file);
@@ -42,9 +41,9 @@ TEST_F(ScreenshotTest, ShowsTheStripsAroundTheBlackMainRegion)
 
 TEST_F(ScreenshotTest, HasTheFrameTheDisplayHandsOver)
 {
-    auto program = startMainProgram({"--frame", "FF0000"});
+    auto program = startMainProgram({ "--frame", "FF0000" });
     std::filesystem::path file = m_device.root() / "frame.png";
-    ASSERT_EQ(tool({"screenshot", file.string()}), 0);
+    ASSERT_EQ(tool({ "screenshot", file.string() }), 0);
     std::optional<PngImage> image = PngImage::read(file);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(0, 52), 0xFF0000u);
@@ -58,10 +57,10 @@ TEST_F(ScreenshotTest, FailsClearlyWithoutAMainProgram)
     std::filesystem::path file = m_device.root() / "none.png";
     std::filesystem::create_directories(m_device.root() / ".device");
     std::string out;
-    EXPECT_EQ(tool({"screenshot", file.string()}, &out), 1);
+    EXPECT_EQ(tool({ "screenshot", file.string() }, &out), 1);
     EXPECT_NE(out.find("no main program runs"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(tool({"screenshot"}, &out), 2);
+    EXPECT_EQ(tool({ "screenshot" }, &out), 2);
 }
 
 TEST_F(ScreenshotTest, FailsClearlyAfterTheMainProgramEnded)
@@ -70,7 +69,7 @@ TEST_F(ScreenshotTest, FailsClearlyAfterTheMainProgramEnded)
     pid_t processId = program->processId();
     ASSERT_EQ(program->finish(), 0);
     std::string out;
-    EXPECT_EQ(tool({"screenshot", (m_device.root() / "late.png").string()}, &out), 1);
+    EXPECT_EQ(tool({ "screenshot", (m_device.root() / "late.png").string() }, &out), 1);
     EXPECT_NE(out.find("no main program runs"), std::string::npos) << out;
     std::string socket = "screen-" + std::to_string(processId) + ".socket";
     EXPECT_FALSE(std::filesystem::exists(m_device.root() / ".device" / "run" / socket));
@@ -79,12 +78,12 @@ TEST_F(ScreenshotTest, FailsClearlyAfterTheMainProgramEnded)
 TEST_F(ScreenshotTest, AnIdleMainProgramUsesNoProcessorTime)
 {
     auto program = startWithSoftKeys("Back", "Settings");
-    ASSERT_EQ(tool({"screenshot", (m_device.root() / "warm.png").string()}), 0);
+    ASSERT_EQ(tool({ "screenshot", (m_device.root() / "warm.png").string() }), 0);
     double before = processorSeconds(program->processId());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // A loop that spun would use the whole two seconds; an idle one waits on events and uses next to nothing.
     EXPECT_LT(processorSeconds(program->processId()) - before, 0.2);
 }
 
-}  // namespace
-}  // namespace velmora::test
+} // namespace
+} // namespace velmora::test

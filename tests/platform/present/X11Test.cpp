@@ -1,13 +1,12 @@
 // The device screen as an X11 window, under a private Xvfb server of depth 16 and of depth 24.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
-#include <thread>
-
 #include "PngImage.h"
 #include "PresentationFixture.h"
 #include "XvfbServer.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 // Last: Xlib defines macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -54,9 +53,9 @@ Window findDeviceWindow(Display* display)
 {
     for (int attempt = 0; attempt < 500; ++attempt) {
         for (Window window : childrenOf(display, DefaultRootWindow(display))) {
-            XWindowAttributes attributes{};
-            if (windowName(display, window) == "Velmora" && XGetWindowAttributes(display, window, &attributes) &&
-                attributes.map_state == IsViewable)
+            XWindowAttributes attributes {};
+            if (windowName(display, window) == "Velmora" && XGetWindowAttributes(display, window, &attributes)
+                && attributes.map_state == IsViewable)
                 return window;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -75,7 +74,7 @@ unsigned long pixelAt(Display* display, Window window, int x, int y)
 
 void sendButton(Display* display, Window window, int type, int x, int y)
 {
-    XEvent event{};
+    XEvent event {};
     event.xbutton.type = type;
     event.xbutton.display = display;
     event.xbutton.window = window;
@@ -90,7 +89,7 @@ void sendButton(Display* display, Window window, int type, int x, int y)
 
 void sendKey(Display* display, Window window, int type, KeySym symbol)
 {
-    XEvent event{};
+    XEvent event {};
     event.xkey.type = type;
     event.xkey.display = display;
     event.xkey.window = window;
@@ -129,12 +128,12 @@ protected:
 
 TEST_P(X11Test, ShowsTheDeviceScreenAsOneWindow)
 {
-    m_program = startWithSoftKeys("Back", "Settings", "", {"--surface", "yes"});
+    m_program = startWithSoftKeys("Back", "Settings", "", { "--surface", "yes" });
     std::optional<std::string> surface = m_program->nextLine();
     Display* display = m_display.get();
     Window window = findDeviceWindow(display);
     ASSERT_NE(window, 0u) << "no device window appeared";
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
     EXPECT_EQ(attributes.width, 480);
     EXPECT_EQ(attributes.height, 800);
@@ -142,7 +141,7 @@ TEST_P(X11Test, ShowsTheDeviceScreenAsOneWindow)
     // The main window region is a child window of its own, for the GL display.
     std::vector<Window> children = childrenOf(display, window);
     ASSERT_EQ(children.size(), 1u);
-    XWindowAttributes region{};
+    XWindowAttributes region {};
     ASSERT_TRUE(XGetWindowAttributes(display, children[0], &region));
     EXPECT_EQ(region.x, 0);
     EXPECT_EQ(region.y, 52);
@@ -153,7 +152,7 @@ TEST_P(X11Test, ShowsTheDeviceScreenAsOneWindow)
 
     std::filesystem::path file = m_device.root() / "x11.png";
     std::string out;
-    ASSERT_EQ(tool({"screenshot", file.string()}, &out), 0) << out;
+    ASSERT_EQ(tool({ "screenshot", file.string() }, &out), 0) << out;
     std::optional<PngImage> image = PngImage::read(file);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 480);
@@ -179,8 +178,8 @@ TEST_P(X11Test, StylusAndKeysReachTheMainWindow)
     XFlush(display);
     std::optional<std::vector<std::string>> clicks = m_program->linesThrough("WM_LBUTTONDBLCLK 101 249");
     ASSERT_TRUE(clicks);
-    EXPECT_EQ(*clicks, (std::vector<std::string>{"WM_LBUTTONDOWN 100 248", "WM_LBUTTONUP 100 248",
-                                                 "WM_LBUTTONDBLCLK 101 249"}));
+    EXPECT_EQ(*clicks,
+        (std::vector<std::string> { "WM_LBUTTONDOWN 100 248", "WM_LBUTTONUP 100 248", "WM_LBUTTONDBLCLK 101 249" }));
     ASSERT_TRUE(m_program->linesThrough("WM_LBUTTONUP 101 249"));
 
     sendKey(display, window, KeyPress, XK_Return);
@@ -190,8 +189,8 @@ TEST_P(X11Test, StylusAndKeysReachTheMainWindow)
     XFlush(display);
     std::optional<std::vector<std::string>> keys = m_program->linesThrough("WM_KEYUP 113");
     ASSERT_TRUE(keys);
-    EXPECT_EQ(*keys, (std::vector<std::string>{"WM_KEYDOWN 13", "WM_CHAR 13", "WM_KEYUP 13", "WM_KEYDOWN 113",
-                                               "WM_KEYUP 113"}));
+    EXPECT_EQ(*keys,
+        (std::vector<std::string> { "WM_KEYDOWN 13", "WM_CHAR 13", "WM_KEYUP 13", "WM_KEYDOWN 113", "WM_KEYUP 113" }));
 }
 
 TEST_P(X11Test, RotatingResizesTheWindow)
@@ -200,16 +199,16 @@ TEST_P(X11Test, RotatingResizesTheWindow)
     Display* display = m_display.get();
     Window window = findDeviceWindow(display);
     ASSERT_NE(window, 0u);
-    ASSERT_EQ(tool({"rotate", "landscape"}), 0);
+    ASSERT_EQ(tool({ "rotate", "landscape" }), 0);
     ASSERT_TRUE(m_program->linesThrough("RELAYOUT 800 480"));
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 480);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, X11Test, ::testing::Values(16, 24),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
+    [](const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
 
-}  // namespace
-}  // namespace velmora::test
+} // namespace
+} // namespace velmora::test

@@ -1,13 +1,12 @@
 #include "XvfbServer.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
 #include <vector>
 
 extern char** environ;
@@ -19,11 +18,11 @@ namespace {
 constexpr int s_displayDescriptor = 3;
 constexpr int s_startWait = 20000;
 
-}  // namespace
+} // namespace
 
 std::string XvfbServer::program()
 {
-    for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+    for (const char* candidate : { "/usr/bin/Xvfb", "/usr/local/bin/Xvfb" }) {
         if (access(candidate, X_OK) == 0) return candidate;
     }
     return {};
@@ -35,10 +34,11 @@ XvfbServer::XvfbServer(int depth)
     int numberPipe[2];
     if (server.empty() || pipe2(numberPipe, O_CLOEXEC) != 0) return;
     // The server writes the display number it found free to the descriptor it is given.
-    std::vector<std::string> argv{server, "-displayfd", std::to_string(s_displayDescriptor), "-screen", "0",
-                                  "1280x1024x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv { server, "-displayfd", std::to_string(s_displayDescriptor), "-screen", "0",
+        "1280x1024x" + std::to_string(depth), "-nolisten", "tcp", "-noreset" };
     std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -53,7 +53,7 @@ XvfbServer::XvfbServer(int depth)
         return;
     }
     std::string number;
-    pollfd entry{numberPipe[0], POLLIN, 0};
+    pollfd entry { numberPipe[0], POLLIN, 0 };
     char character;
     while (poll(&entry, 1, s_startWait) > 0 && read(numberPipe[0], &character, 1) == 1 && character != '\n')
         number.push_back(character);
@@ -69,4 +69,4 @@ XvfbServer::~XvfbServer()
     waitpid(m_processId, &status, 0);
 }
 
-}  // namespace velmora::test
+} // namespace velmora::test

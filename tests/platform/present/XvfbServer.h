@@ -2,9 +2,8 @@
 // depth, and stopped with the object.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 
 namespace velmora::test {
 
@@ -26,4 +25,4 @@ private:
     std::string m_display;
 };
 
-}  // namespace velmora::test
+} // namespace velmora::test
