@@ -8,7 +8,8 @@ PACKAGES=(
   g++ make cmake ninja-build pkg-config git python3 ccache ca-certificates
   libgtest-dev libgmock-dev
   libsqlite3-dev tzdata libxml2-dev libcurl4-openssl-dev
-  libx11-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
+  libx11-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
+  ffmpeg clang libclang-rt-14-dev librsvg2-bin
 )
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -4,16 +4,22 @@ target_sources(velmora-framework-base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BackgroundMgrRegistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BackgroundMgrThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HTTPConnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HTTPResponse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ISerializable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstallFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LanguageTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateHeap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReadOnlyStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextHelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreadManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimeConversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Url.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZanThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZXMLNode.cpp
 )

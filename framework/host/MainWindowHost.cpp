@@ -8,6 +8,7 @@
 #include "framework/host/KeyMarker.h"
 #include "framework/host/SoftKeyBar.h"
 #include "framework/host/UISystem.h"
+#include "framework/ui/ZanUIDisplay.h"
 
 #include <cstdio>
 #include <platform/com.h>
@@ -195,7 +196,7 @@ HRESULT MainWindowHost::routeInput(UINT message, WPARAM wParam, LPARAM lParam)
 {
     CriticalSectionLock lock(m_lock);
     if (m_uiSystem == nullptr) return E_POINTER;
-    IInputManager* input = m_uiSystem->getInputManager();
+    IInputManager* input = m_uiSystem->getInputRoute();
     if (input == nullptr) return E_UNEXPECTED;
     return queueInput(*input, message, wParam, lParam);
 }
@@ -236,16 +237,19 @@ HRESULT MainWindowHost::queueInput(IInputManager& input, UINT message, WPARAM wP
 void MainWindowHost::relayout()
 {
     placeWindow();
-    // Here the display checks its orientation (not forced) once it exists.
+    CriticalSectionLock lock(m_lock);
+    if (ZanUIDisplay* display = m_uiSystem ? m_uiSystem->getDisplay() : nullptr) display->checkOrientation(false);
 }
 
 void MainWindowHost::onSettingChange()
 {
-    // Here the display is asked to place its window again on its next frame once it exists.
+    CriticalSectionLock lock(m_lock);
+    ZanUIDisplay* display = m_uiSystem ? m_uiSystem->getDisplay() : nullptr;
+    if (display) display->requestWindowPlacement();
     bool shown = readSipShown();
     if (shown == m_sipShown) return;
     m_sipShown = shown;
-    // Here the display checks its orientation (forced) once it exists.
+    if (display) display->checkOrientation(true);
 }
 
 void MainWindowHost::placeWindow() const

@@ -2,7 +2,13 @@
 
 #include "framework/base/BackgroundMgr.h"
 #include "framework/base/LanguageTable.h"
+#include "framework/host/PageManager.h"
+#include "framework/host/PowerStateWatcher.h"
 #include "framework/host/SoftKeyBar.h"
+#include "framework/ui/RedrawFlag.h"
+#include "framework/ui/ZanUIDisplay.h"
+#include "framework/ui/ZanUIEffectManager.h"
+#include "framework/ui/ZanUIInputManager.h"
 
 #include <mutex>
 #include <new>
@@ -60,7 +66,12 @@ void UISystem::destroyInstance()
 
 HRESULT UISystem::init()
 {
-    // The display, the input manager and the effect manager are made first once they exist.
+    m_display = new (std::nothrow) ZanUIDisplay;
+    if (m_display == nullptr) return E_OUTOFMEMORY;
+    if (HRESULT result = m_display->init(s_mainWindow); FAILED(result)) return result;
+    if (HRESULT result = ZanUIInputManager::create(&m_inputManager); FAILED(result)) return result;
+    m_inputRoute = m_inputManager;
+    if (HRESULT result = ZanUIEffectManager::create(&m_effectManager); FAILED(result)) return result;
     AsyncCallQueue* queue = nullptr;
     if (HRESULT result = AsyncCallQueue::create(&queue); FAILED(result)) return result;
     m_asyncCallQueue = queue;
@@ -68,7 +79,10 @@ HRESULT UISystem::init()
     if (jobManager == nullptr) return E_OUTOFMEMORY;
     m_jobManager = jobManager;
     m_softKeyBar = SoftKeyBar::instance();
-    // The power-state watcher, page manager, stretch-template store and component factory follow here.
+    if (HRESULT result = PowerStateWatcher::create(&m_powerStateWatcher); FAILED(result)) return result;
+    m_pageManager = new (std::nothrow) PageManager;
+    if (m_pageManager == nullptr) return E_OUTOFMEMORY;
+    // The stretch-template store and the component factory follow here.
     // A missing or unreadable table only leaves the texts untranslated.
     LanguageTable::instance();
     return S_OK;
@@ -76,19 +90,53 @@ HRESULT UISystem::init()
 
 void UISystem::destroy()
 {
-    // The display, power-state watcher, component factory, input manager and effect manager go first.
+    if (m_display) m_display->destroy();
+    m_display = nullptr;
+    // The power-state watcher goes next; the component factory, input manager and effect manager follow it.
+    delete m_powerStateWatcher;
+    m_powerStateWatcher = nullptr;
+    m_inputRoute = nullptr;
+    if (m_inputManager) m_inputManager->destroy();
+    m_inputManager = nullptr;
+    if (m_effectManager) m_effectManager->destroy();
+    m_effectManager = nullptr;
     LanguageTable::destroy();
-    // Then the page manager and the media engine.
+    // The pages went with the display.
+    delete m_pageManager;
+    m_pageManager = nullptr;
+    // Then the media engine.
     destroyAsyncCallQueue();
     m_jobManager = nullptr;
 }
 
 void UISystem::tick()
 {
-    if (IInputManager* input = m_inputManager.load()) input->dispatch();
-    // The effect manager, power-state watcher and page manager tick here.
+    if (IInputManager* input = m_inputRoute.load()) input->dispatch();
+    if (m_effectManager) m_effectManager->tick();
+    if (m_powerStateWatcher) m_powerStateWatcher->tick();
+    if (m_pageManager) m_pageManager->tick();
     if (m_softKeyBar) m_softKeyBar->dispatchPresses();
     // Then the media engine's events.
+}
+
+void UISystem::setInputManagerForTest(IInputManager* inputManager)
+{
+    m_inputRoute = inputManager ? inputManager : m_inputManager;
+}
+
+void UISystem::flushPending()
+{
+    if (m_display) m_display->flushPending();
+}
+
+void UISystem::renderFrame()
+{
+    if (m_display) m_display->renderFrame();
+}
+
+bool UISystem::takeRedrawNeeded()
+{
+    return ::takeRedrawNeeded();
 }
 
 void UISystem::stop()

@@ -2,9 +2,9 @@
 //
 // Its members, in their order: display, input manager, effect manager, deferred call queue, its own job manager,
 // stretch-template store, soft-key bar (used, not owned), power-state watcher, component factory, page manager,
-// language table and media engine. Those that exist so far are the input manager's place (empty until the input
-// manager is built), the deferred call queue, the job manager, the soft-key bar and the language table; every
-// later member takes its place in that order in init, tick, stop and destroy.
+// language table and media engine. Those that exist so far are the display, the input manager, the effect manager,
+// the deferred call queue, the job manager, the soft-key bar, the power-state watcher, the page manager and the
+// language table; every later member takes its place in that order in init, tick, stop and destroy.
 #pragma once
 
 #include "framework/base/AsyncCallQueue.h"
@@ -16,7 +16,12 @@
 #include <atomic>
 #include <platform/window.h>
 
+class PageManager;
+class PowerStateWatcher;
 class SoftKeyBar;
+class ZanUIDisplay;
+class ZanUIEffectManager;
+class ZanUIInputManager;
 
 class UISystem final : public FrameLoop::Frame {
 public:
@@ -28,27 +33,33 @@ public:
     // Runs destroy and frees the singleton (UI thread).
     static void destroyInstance();
 
-    IInputManager* getInputManager() const { return m_inputManager.load(); }
+    ZanUIDisplay* getDisplay() const { return m_display; }
+    ZanUIInputManager* getInputManager() const { return m_inputManager; }
+    ZanUIEffectManager* getEffectManager() const { return m_effectManager; }
     AsyncCallQueue* getAsyncCallQueue() const { return m_asyncCallQueue; }
     // A new reference to the own job manager; empty after stop.
     RefPtr<IBackgroundMgr> getJobManager() const { return m_jobManager; }
     SoftKeyBar* getSoftKeyBar() const { return m_softKeyBar; }
+    PowerStateWatcher* getPowerStateWatcher() const { return m_powerStateWatcher; }
+    PageManager* getPageManager() const { return m_pageManager; }
+    // Where the window procedure's input goes and what the frame dispatches: the input manager, or a test's.
+    IInputManager* getInputRoute() const { return m_inputRoute.load(); }
 
-    // One frame of services: input, soft-key presses.
+    // One frame of services: input, effects, the power state, the current page, soft-key presses.
     void tick() override;
-    // The display's part of a frame. Nothing is uploaded or drawn here until the display exists; the platform
-    // clears the main window region meanwhile.
-    void flushPending() override { }
-    void renderFrame() override { }
-    // The scene graph's changed flag; no scene exists yet.
-    bool takeRedrawNeeded() override { return false; }
+    // The display's part of a frame: textures other threads made are uploaded and the layer lists rebuilt, then,
+    // when the scene changed, the frame is drawn.
+    void flushPending() override;
+    void renderFrame() override;
+    // The scene graph's redraw flag, cleared as it is read.
+    bool takeRedrawNeeded() override;
 
     // The first teardown step, after the last frame: ends the deferred call queue's thread and releases the own
     // job manager (its worker ends when that was the last reference).
     void stop();
 
-    // Tests put a recording input manager in the input manager's place.
-    void setInputManagerForTest(IInputManager* inputManager) { m_inputManager = inputManager; }
+    // Tests put a recording input manager in the input manager's place; null puts the input manager back.
+    void setInputManagerForTest(IInputManager* inputManager);
 
 private:
     UISystem() = default;
@@ -62,8 +73,13 @@ private:
     void destroy();
     void destroyAsyncCallQueue();
 
-    std::atomic<IInputManager*> m_inputManager { nullptr };
+    ZanUIDisplay* m_display = nullptr;
+    ZanUIInputManager* m_inputManager = nullptr;
+    std::atomic<IInputManager*> m_inputRoute { nullptr };
+    ZanUIEffectManager* m_effectManager = nullptr;
     AsyncCallQueue* m_asyncCallQueue = nullptr;
     RefPtr<IBackgroundMgr> m_jobManager;
     SoftKeyBar* m_softKeyBar = nullptr; // not owned
+    PowerStateWatcher* m_powerStateWatcher = nullptr;
+    PageManager* m_pageManager = nullptr;
 };

@@ -1,4 +1,5 @@
 target_sources(velmora-platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Drm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBar.cpp
@@ -7,4 +8,5 @@ target_sources(velmora-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RegistryWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpecialFolders.cpp
 )

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <platform/com.h>
 #include <platform/menubar.h>
 #include <string>
 #include <vector>
@@ -234,9 +235,12 @@ TEST_F(Host, CloseWhileTheUiThreadStartsStillEndsTheHandshake)
 TEST_F(Host, UiSystemThatCannotBeMadeStillEndsTheHandshake)
 {
     // A UI system that was made and destroyed is never made again, so the UI thread fails at once.
+    // Its display asks COM for the imaging factory, as the UI thread would after initialising COM.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     UISystem::setMainWindow(m_window);
     ASSERT_NE(UISystem::instance(), nullptr);
     UISystem::destroyInstance();
+    CoUninitialize();
 
     PostMessageW(m_window, kMessageStart, 0, 0);
     pumpWaiting();
@@ -244,11 +248,11 @@ TEST_F(Host, UiSystemThatCannotBeMadeStillEndsTheHandshake)
     EXPECT_TRUE(m_application.calls().empty()) << "nothing of the application runs without a UI system";
 }
 
-TEST_F(Host, InputIsDroppedUntilAnInputManagerTakesIt)
+TEST_F(Host, InputIsDroppedWithoutAUiSystem)
 {
     EXPECT_EQ(host().routeInput(WM_KEYDOWN, VK_RETURN, 0), E_POINTER);
     startUiThread();
-    EXPECT_EQ(host().routeInput(WM_KEYDOWN, VK_RETURN, 0), E_UNEXPECTED);
+    EXPECT_EQ(host().routeInput(WM_KEYDOWN, VK_RETURN, 0), S_OK);
     closeAndWait();
     EXPECT_EQ(host().routeInput(WM_KEYDOWN, VK_RETURN, 0), E_POINTER);
 }

@@ -39,6 +39,17 @@ std::unique_ptr<ChildProgram> PresentationFixture::startWithSoftKeys(
 
 std::vector<std::string> PresentationFixture::linesBeforeMark(ChildProgram& program)
 {
+    // A message that the program posts to itself while handling input (the soft-key strip's WM_COMMAND after
+    // its button-up) may queue behind the first mark; a second mark, posted once the first was handled,
+    // comes after it.
+    std::vector<std::string> lines = linesBeforeOneMark(program);
+    std::vector<std::string> later = linesBeforeOneMark(program);
+    lines.insert(lines.end(), later.begin(), later.end());
+    return lines;
+}
+
+std::vector<std::string> PresentationFixture::linesBeforeOneMark(ChildProgram& program)
+{
     unsigned mark = ++m_marks;
     HWND main = FindWindowW(L"RvAutomotivePanelWindowStandalone", nullptr);
     EXPECT_NE(main, nullptr);

@@ -30,6 +30,9 @@ protected:
 
     TempDevice m_device;
     unsigned m_marks = 0;
+
+private:
+    std::vector<std::string> linesBeforeOneMark(ChildProgram& program);
 };
 
 } // namespace velmora::test

@@ -120,9 +120,15 @@ TEST(Calendar, NowWithoutTheHookIsTheRealTime)
 {
     ScopedEnvironment noDevice { { "VELMORA_DEVICE", std::nullopt } };
     FILETIME file;
-    time_t before = time(nullptr);
+    // time() reads the coarse clock, which may lag a second boundary behind the precise one.
+    auto realSeconds = [] {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    };
+    time_t before = realSeconds();
     GetSystemTimeAsFileTime(&file);
-    time_t after = time(nullptr);
+    time_t after = realSeconds();
     long long seconds = static_cast<long long>(units(file) / 10000000u) - 11644473600LL;
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, after);
