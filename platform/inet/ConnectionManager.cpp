@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "inet/ConnectionRequest.h"
@@ -50,6 +52,10 @@ bool serverOf(LPCWSTR text, std::string& host, std::string& port)
 // has one too.
 bool reachable(const std::string& host, const std::string& port)
 {
+    // "localhost" names this machine whether or not the resolver has a hosts file for it (as libcurl treats it).
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "localhost" || lower.ends_with(".localhost")) return true;
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
