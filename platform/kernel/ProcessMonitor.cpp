@@ -1,6 +1,5 @@
 #include "kernel/ProcessMonitor.h"
 
-#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/wait.h>
 
@@ -8,11 +7,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-#include "kernel/FileDescriptor.h"
+#include "kernel/DescriptorWatcher.h"
 #include "kernel/ProcessObject.h"
-#include "kernel/SystemError.h"
 
 namespace velmora::platform {
 
@@ -27,8 +24,6 @@ struct Watch {
 struct Monitor {
     std::mutex mutex;
     std::map<std::uint64_t, Watch> watches;
-    std::uint64_t nextId = 1;
-    FileDescriptor epoll;
 };
 
 Monitor& monitor()
@@ -61,21 +56,8 @@ void processEnded(std::uint64_t watchId)
     }
     std::shared_ptr<ProcessObject> object = watch.object.lock();
     if (!object) return;
-    epoll_ctl(state.epoll.get(), EPOLL_CTL_DEL, object->descriptor(), nullptr);
+    DescriptorWatcher::remove(watchId, object->descriptor());
     object->ended(object->isChild() ? collectStatus(object->processId()) : std::nullopt);
-}
-
-void run(int epollDescriptor)
-{
-    // Signals are for the program's own threads.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    epoll_event events[16];
-    for (;;) {
-        int count = epoll_wait(epollDescriptor, events, 16, -1);
-        for (int index = 0; index < count; ++index) processEnded(events[index].data.u64);
-    }
 }
 
 }  // namespace
@@ -83,33 +65,20 @@ void run(int epollDescriptor)
 std::uint64_t ProcessMonitor::watch(const std::shared_ptr<ProcessObject>& process)
 {
     Monitor& state = monitor();
+    // Held while the watch is added, so an end reported at once waits until the watch is recorded.
     std::lock_guard guard(state.mutex);
-    if (!state.epoll.valid()) {
-        state.epoll = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
-        if (!state.epoll.valid()) {
-            setLastErrorFromErrno(errno);
-            return 0;
-        }
-        std::thread(run, state.epoll.get()).detach();
-    }
-    std::uint64_t watchId = state.nextId++;
+    std::uint64_t watchId = DescriptorWatcher::add(process->descriptor(), EPOLLIN, processEnded);
+    if (watchId == 0) return 0;
     state.watches[watchId] = Watch{process, process->isChild() ? process : nullptr};
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = watchId;
-    if (epoll_ctl(state.epoll.get(), EPOLL_CTL_ADD, process->descriptor(), &event) != 0) {
-        setLastErrorFromErrno(errno);
-        state.watches.erase(watchId);
-        return 0;
-    }
     return watchId;
 }
 
-void ProcessMonitor::forget(std::uint64_t watchId)
+void ProcessMonitor::forget(std::uint64_t watchId, int descriptor)
 {
     Monitor& state = monitor();
     std::lock_guard guard(state.mutex);
     state.watches.erase(watchId);
+    DescriptorWatcher::remove(watchId, descriptor);
 }
 
 }  // namespace velmora::platform

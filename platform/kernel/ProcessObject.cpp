@@ -90,7 +90,7 @@ ProcessObject::ProcessObject(pid_t processId, FileDescriptor processDescriptor, 
 
 ProcessObject::~ProcessObject()
 {
-    if (m_watchId != 0) ProcessMonitor::forget(m_watchId);
+    if (m_watchId != 0) ProcessMonitor::forget(m_watchId, descriptor());
     Processes& registry = processes();
     std::lock_guard guard(registry.mutex);
     auto found = registry.objects.find(m_processId);

@@ -2,6 +2,7 @@ target_sources(velmora-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurrentThreadId.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DescriptorWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HandleTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Heap.cpp

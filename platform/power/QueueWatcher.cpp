@@ -1,16 +1,12 @@
 #include "power/QueueWatcher.h"
 
-#include "kernel/FileDescriptor.h"
-#include "kernel/SystemError.h"
+#include "kernel/DescriptorWatcher.h"
 #include "kernel/WaitCore.h"
 #include "power/MessageQueueObject.h"
 
-#include <cerrno>
 #include <map>
 #include <mutex>
-#include <signal.h>
 #include <sys/epoll.h>
-#include <thread>
 
 namespace velmora::platform {
 
@@ -19,13 +15,10 @@ namespace {
 struct Watcher {
     std::mutex mutex;
     std::map<std::uint64_t, std::weak_ptr<MessageQueueObject>> watches;
-    std::uint64_t nextId = 1;
-    FileDescriptor epoll;
 };
 
 Watcher& watcher()
 {
-    // Never destroyed: the thread runs until the process ends.
     static Watcher* s_watcher = new Watcher;
     return *s_watcher;
 }
@@ -41,21 +34,7 @@ void messageArrived(std::uint64_t watchId)
     if (!queue) return;
     std::lock_guard kernel(WaitCore::lock());
     WaitCore::signalled(*queue);
-}
-
-void run(int epollDescriptor)
-{
-    // Signals are for the program's own threads.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    epoll_event events[16];
-    for (;;) {
-        int count = epoll_wait(epollDescriptor, events, 16, -1);
-        // The queue may lose its last handle here; it is released after the kernel lock was let go.
-        for (int index = 0; index < count; ++index)
-            messageArrived(events[index].data.u64);
-    }
+    // The queue may lose its last handle here; it is released after the kernel lock was let go.
 }
 
 } // namespace
@@ -63,23 +42,10 @@ void run(int epollDescriptor)
 std::uint64_t QueueWatcher::watch(const std::shared_ptr<MessageQueueObject>& queue)
 {
     Watcher& state = watcher();
+    // Held while the watch is added, so a message reported at once waits until the watch is recorded.
     std::lock_guard guard(state.mutex);
-    if (!state.epoll.valid()) {
-        state.epoll = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
-        if (!state.epoll.valid()) {
-            setLastErrorFromErrno(errno);
-            return 0;
-        }
-        std::thread(run, state.epoll.get()).detach();
-    }
-    std::uint64_t watchId = state.nextId++;
-    epoll_event event {};
-    event.events = EPOLLIN | EPOLLET;
-    event.data.u64 = watchId;
-    if (epoll_ctl(state.epoll.get(), EPOLL_CTL_ADD, queue->descriptor(), &event) != 0) {
-        setLastErrorFromErrno(errno);
-        return 0;
-    }
+    std::uint64_t watchId = DescriptorWatcher::add(queue->descriptor(), EPOLLIN | EPOLLET, messageArrived);
+    if (watchId == 0) return 0;
     state.watches[watchId] = queue;
     return watchId;
 }
@@ -88,7 +54,7 @@ void QueueWatcher::forget(std::uint64_t watchId, int descriptor)
 {
     Watcher& state = watcher();
     std::lock_guard guard(state.mutex);
-    epoll_ctl(state.epoll.get(), EPOLL_CTL_DEL, descriptor, nullptr);
+    DescriptorWatcher::remove(watchId, descriptor);
     state.watches.erase(watchId);
 }
 

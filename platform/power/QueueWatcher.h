@@ -1,4 +1,4 @@
-// One thread per process that watches the read ends of message queues with epoll and wakes the waits on a queue
+// Watches the read ends of message queues (on the kernel's descriptor watcher thread) and wakes the waits on a queue
 // when a message arrives in it. Edge-triggered: each message sent wakes it once, and the wait core asks the queue
 // itself whether a message is still there, so a message read meanwhile wakes nobody.
 #pragma once
