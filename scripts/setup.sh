@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev tzdata libxml2-dev libcurl4-openssl-dev
   libx11-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
   ffmpeg clang libclang-rt-14-dev librsvg2-bin
-  libegl-dev libgles-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri
+  libegl-dev libgles-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri libgps-dev
 )
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

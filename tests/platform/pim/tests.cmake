@@ -1,0 +1,4 @@
+velmora_add_test(platform-pim-tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ContactObjectModelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VCardImportTest.cpp
+)

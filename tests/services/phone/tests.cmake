@@ -1,0 +1,4 @@
+velmora_add_test(services-phone-tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ContactsFilterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContactsCacheTest.cpp
+  LIBS velmora-services-phone)
