@@ -2,14 +2,13 @@
 // the search page types three keys and starts over. The last line is "keypress median ms: X".
 #include "support/TempDevice.h"
 
-#include <platform/pimstore.h>
-#include <services/phone/ContactsCache.h>
-#include <services/phone/ContactsFilter.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <platform/pimstore.h>
 #include <random>
+#include <services/phone/ContactsCache.h>
+#include <services/phone/ContactsFilter.h>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,15 @@ std::string generatedCards()
     auto word = [&] {
         std::string text;
         int count = 2 + static_cast<int>(random() % 2);
-        for (int index = 0; index < count; ++index) text += syllables[random() % std::size(syllables)];
+        for (int index = 0; index < count; ++index)
+            text += syllables[random() % std::size(syllables)];
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
         return text;
     };
     auto number = [&] {
         std::string text = random() % 3 == 0 ? "+46 " : "0";
-        for (int index = 0; index < 8; ++index) text += static_cast<char>('0' + random() % 10);
+        for (int index = 0; index < 8; ++index)
+            text += static_cast<char>('0' + random() % 10);
         return text;
     };
     std::string cards;

@@ -88,11 +88,9 @@ void BackgroundMgr::removeJob(IBackgroundJob* job)
         EnterCriticalSection(&m_lock);
         eraseRecord(running.get());
         if (--m_removersWaiting == 0) ReleaseSemaphore(m_resumeSemaphore, 1, nullptr);
-    } else {
-        auto found = std::find_if(
-            m_jobs.begin(), m_jobs.end(), [job](const RefPtr<JobHelper>& record) { return record->job() == job; });
-        if (found != m_jobs.end()) eraseRecord(found->get());
     }
+    // Every record of the job goes, not only the first: its remover may delete a job that was queued twice.
+    std::erase_if(m_jobs, [job](const RefPtr<JobHelper>& record) { return record->job() == job; });
     LeaveCriticalSection(&m_lock);
 }
 

@@ -84,8 +84,7 @@ HRESULT ContactItem::OpenProperty(CEPROPID property, DWORD mode, IStream** strea
     *stream = nullptr;
     if (property != PIMPR_PICTURE || (mode & (STGM_WRITE | STGM_READWRITE)) != 0) return E_INVALIDARG;
     if (m_contact->record.picture.empty()) return E_FAIL;
-    *stream = PictureStream::create(
-        std::shared_ptr<const std::vector<BYTE>>(m_contact, &m_contact->record.picture));
+    *stream = PictureStream::create(std::shared_ptr<const std::vector<BYTE>>(m_contact, &m_contact->record.picture));
     return *stream ? S_OK : E_OUTOFMEMORY;
 }
 

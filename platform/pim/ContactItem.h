@@ -28,7 +28,10 @@ public:
     HRESULT OpenProperty(CEPROPID property, DWORD mode, IStream** stream) override;
 
 private:
-    explicit ContactItem(std::shared_ptr<const StoredContact> contact) : m_contact(std::move(contact)) { }
+    explicit ContactItem(std::shared_ptr<const StoredContact> contact)
+        : m_contact(std::move(contact))
+    {
+    }
 
     static HRESULT giveText(const std::string& text, BSTR* result);
 

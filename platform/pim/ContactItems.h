@@ -14,7 +14,10 @@ public:
     HRESULT Item(int index, IUnknown** item) override;
 
 private:
-    explicit ContactItems(std::shared_ptr<const ContactSnapshot> snapshot) : m_snapshot(std::move(snapshot)) { }
+    explicit ContactItems(std::shared_ptr<const ContactSnapshot> snapshot)
+        : m_snapshot(std::move(snapshot))
+    {
+    }
 
     std::shared_ptr<const ContactSnapshot> m_snapshot;
 };

@@ -53,8 +53,10 @@ bool ContactStore::add(const std::vector<ContactRecord>& records)
         insert.bind(1, record.firstName).bind(2, record.middleName).bind(3, record.lastName);
         insert.bind(4, record.mobile).bind(5, record.home).bind(6, record.home2);
         insert.bind(7, record.work).bind(8, record.work2).bind(9, record.car);
-        if (record.picture.empty()) insert.bindNull(10);
-        else insert.bindBlob(10, record.picture.data(), record.picture.size());
+        if (record.picture.empty())
+            insert.bindNull(10);
+        else
+            insert.bindBlob(10, record.picture.data(), record.picture.size());
         if (insert.run() != SQLITE_OK || m_database.lastInsertRowId() > kLargestOid) {
             m_database.execute("ROLLBACK");
             return fail(ERROR_WRITE_FAULT);

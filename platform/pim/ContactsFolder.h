@@ -13,7 +13,10 @@ public:
     HRESULT get_Items(IPOutlookItemCollection** items) override;
 
 private:
-    explicit ContactsFolder(std::shared_ptr<const ContactSnapshot> snapshot) : m_snapshot(std::move(snapshot)) { }
+    explicit ContactsFolder(std::shared_ptr<const ContactSnapshot> snapshot)
+        : m_snapshot(std::move(snapshot))
+    {
+    }
 
     std::shared_ptr<const ContactSnapshot> m_snapshot;
 };

@@ -30,9 +30,12 @@ HRESULT PictureStream::Write(const void*, ULONG, ULONG* countWritten)
 HRESULT PictureStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition)
 {
     LONGLONG base = 0;
-    if (origin == STREAM_SEEK_CUR) base = static_cast<LONGLONG>(m_position);
-    else if (origin == STREAM_SEEK_END) base = static_cast<LONGLONG>(m_bytes->size());
-    else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+    if (origin == STREAM_SEEK_CUR)
+        base = static_cast<LONGLONG>(m_position);
+    else if (origin == STREAM_SEEK_END)
+        base = static_cast<LONGLONG>(m_bytes->size());
+    else if (origin != STREAM_SEEK_SET)
+        return STG_E_INVALIDFUNCTION;
     LONGLONG target = base + move.QuadPart;
     if (target < 0) return STG_E_INVALIDFUNCTION;
     m_position = static_cast<size_t>(target);
@@ -45,15 +48,15 @@ HRESULT PictureStream::SetSize(ULARGE_INTEGER)
     return STG_E_INVALIDFUNCTION;
 }
 
-HRESULT PictureStream::CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* countRead,
-    ULARGE_INTEGER* countWritten)
+HRESULT PictureStream::CopyTo(
+    IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* countRead, ULARGE_INTEGER* countWritten)
 {
     if (!target) return E_POINTER;
     size_t available = m_bytes->size() - std::min(m_position, m_bytes->size());
     size_t copied = static_cast<size_t>(std::min<ULONGLONG>(count.QuadPart, available));
     ULONG written = 0;
-    HRESULT result = copied == 0 ? S_OK
-                                 : target->Write(m_bytes->data() + m_position, static_cast<ULONG>(copied), &written);
+    HRESULT result
+        = copied == 0 ? S_OK : target->Write(m_bytes->data() + m_position, static_cast<ULONG>(copied), &written);
     m_position += copied;
     if (countRead) countRead->QuadPart = copied;
     if (countWritten) countWritten->QuadPart = written;

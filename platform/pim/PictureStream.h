@@ -16,8 +16,8 @@ public:
     HRESULT Write(const void* buffer, ULONG count, ULONG* countWritten) override;
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override;
     HRESULT SetSize(ULARGE_INTEGER newSize) override;
-    HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* countRead,
-        ULARGE_INTEGER* countWritten) override;
+    HRESULT CopyTo(
+        IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* countRead, ULARGE_INTEGER* countWritten) override;
     HRESULT Commit(DWORD commitFlags) override;
     HRESULT Revert() override;
     HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD lockType) override;
@@ -26,7 +26,10 @@ public:
     HRESULT Clone(IStream** copy) override;
 
 private:
-    explicit PictureStream(std::shared_ptr<const std::vector<BYTE>> bytes) : m_bytes(std::move(bytes)) { }
+    explicit PictureStream(std::shared_ptr<const std::vector<BYTE>> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
 
     std::shared_ptr<const std::vector<BYTE>> m_bytes;
     size_t m_position = 0;

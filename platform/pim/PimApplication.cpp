@@ -8,8 +8,7 @@
 namespace velmora::platform {
 namespace {
 
-[[maybe_unused]] const HRESULT s_registered
-    = registerComClass(CLSID_Application, &createComObject<PimApplication>);
+[[maybe_unused]] const HRESULT s_registered = registerComClass(CLSID_Application, &createComObject<PimApplication>);
 
 } // namespace
 

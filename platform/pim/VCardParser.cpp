@@ -63,7 +63,8 @@ std::vector<LogicalLine> logicalLines(std::string_view text)
 
 std::string unquote(std::string_view text)
 {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return std::string(text.substr(1, text.size() - 2));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return std::string(text.substr(1, text.size() - 2));
     return std::string(text);
 }
 
@@ -84,15 +85,20 @@ void addParameter(std::string_view parameter, Property* property)
     size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) {
         std::string bare = lowerAscii(trim(parameter));
-        if (bare == "quoted-printable" || bare == "base64" || bare == "b") property->encoding = bare;
-        else addTypes(bare, &property->types);
+        if (bare == "quoted-printable" || bare == "base64" || bare == "b")
+            property->encoding = bare;
+        else
+            addTypes(bare, &property->types);
         return;
     }
     std::string key = upperAscii(trim(parameter.substr(0, equals)));
     std::string value = unquote(trim(parameter.substr(equals + 1)));
-    if (key == "TYPE") addTypes(value, &property->types);
-    else if (key == "ENCODING") property->encoding = lowerAscii(value);
-    else if (key == "CHARSET") property->charset = value;
+    if (key == "TYPE")
+        addTypes(value, &property->types);
+    else if (key == "ENCODING")
+        property->encoding = lowerAscii(value);
+    else if (key == "CHARSET")
+        property->charset = value;
 }
 
 // Splits at the separator outside double quotes.
@@ -131,27 +137,35 @@ std::optional<Property> parseProperty(const std::string& line)
     if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
     property.name = upperAscii(trim(name));
     if (property.name.empty()) return std::nullopt;
-    for (size_t index = 1; index < header.size(); ++index) addParameter(header[index], &property);
+    for (size_t index = 1; index < header.size(); ++index)
+        addParameter(header[index], &property);
     property.value = line.substr(colon + 1);
     return property;
 }
 
 class CardBuilder {
 public:
-    CardBuilder(int firstLine, VCardParseResult* result) : m_firstLine(firstLine), m_result(result) { }
+    CardBuilder(int firstLine, VCardParseResult* result)
+        : m_firstLine(firstLine)
+        , m_result(result)
+    {
+    }
 
     void add(const Property& property, int line)
     {
-        if (property.name == "N") setName(property, line);
-        else if (property.name == "FN") m_fullName = textOf(property, line);
-        else if (property.name == "TEL") addNumber(property, line);
-        else if (property.name == "PHOTO") setPicture(property, line);
+        if (property.name == "N")
+            setName(property, line);
+        else if (property.name == "FN")
+            m_fullName = textOf(property, line);
+        else if (property.name == "TEL")
+            addNumber(property, line);
+        else if (property.name == "PHOTO")
+            setPicture(property, line);
     }
 
     void finish()
     {
-        if (m_record.firstName.empty() && m_record.lastName.empty() && m_record.middleName.empty())
-            nameFromFullName();
+        if (m_record.firstName.empty() && m_record.lastName.empty() && m_record.middleName.empty()) nameFromFullName();
         bool hasName = !m_record.firstName.empty() || !m_record.lastName.empty() || !m_record.middleName.empty();
         bool hasNumber = !m_record.mobile.empty() || !m_record.home.empty() || !m_record.home2.empty()
             || !m_record.work.empty() || !m_record.work2.empty() || !m_record.car.empty();
@@ -165,8 +179,8 @@ public:
 private:
     std::string textOf(const Property& property, int line)
     {
-        std::string bytes = property.encoding == "quoted-printable" ? decodeQuotedPrintable(property.value)
-                                                                     : property.value;
+        std::string bytes
+            = property.encoding == "quoted-printable" ? decodeQuotedPrintable(property.value) : property.value;
         bool changed = false;
         std::string text = toUtf8Text(bytes, property.charset, &changed);
         if (changed) message(line, "text that is not UTF-8 read as Windows-1252");
@@ -204,11 +218,16 @@ private:
         number = trim(number.substr(0, number.find(';')));
         if (number.empty()) return;
         std::vector<std::string*> slots;
-        if (types.count("cell")) slots = { &m_record.mobile };
-        else if (types.count("home")) slots = { &m_record.home, &m_record.home2 };
-        else if (types.count("work")) slots = { &m_record.work, &m_record.work2 };
-        else if (types.count("car")) slots = { &m_record.car };
-        else slots = { &m_record.mobile, &m_record.home, &m_record.work };
+        if (types.count("cell"))
+            slots = { &m_record.mobile };
+        else if (types.count("home"))
+            slots = { &m_record.home, &m_record.home2 };
+        else if (types.count("work"))
+            slots = { &m_record.work, &m_record.work2 };
+        else if (types.count("car"))
+            slots = { &m_record.car };
+        else
+            slots = { &m_record.mobile, &m_record.home, &m_record.work };
         for (std::string* slot : slots) {
             if (!slot->empty()) continue;
             *slot = number;

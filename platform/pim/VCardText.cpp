@@ -2,9 +2,8 @@
 
 #include "platform/utf.h"
 
-#include <iconv.h>
-
 #include <cerrno>
+#include <iconv.h>
 
 namespace velmora::platform::vcard {
 namespace {
@@ -52,7 +51,10 @@ std::string percentDecode(std::string_view text)
 
 class IconvHandle {
 public:
-    IconvHandle(const char* to, const char* from) : m_handle(iconv_open(to, from)) { }
+    IconvHandle(const char* to, const char* from)
+        : m_handle(iconv_open(to, from))
+    {
+    }
     ~IconvHandle()
     {
         if (valid()) iconv_close(m_handle);
@@ -183,8 +185,10 @@ std::string trim(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) ++begin;
-    while (end > begin && isSpace(text[end - 1])) --end;
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
     return std::string(text.substr(begin, end - begin));
 }
 

@@ -1,12 +1,12 @@
 // The value codings of vCard properties: quoted-printable, base64, data URIs, character sets and escapes.
 #pragma once
 
+#include "platform/types.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/types.h"
 
 namespace velmora::platform::vcard {
 

@@ -3,10 +3,9 @@
 
 #include "services/phone/ContactEntry.h"
 
-#include <platform/pimstore.h>
-
 #include <array>
 #include <optional>
+#include <platform/pimstore.h>
 #include <string>
 
 struct ContactField {

@@ -4,7 +4,6 @@
 #include <framework/base/RefObject.h>
 #include <platform/comptr.h>
 #include <platform/pimstore.h>
-
 #include <string>
 
 class ContactInformation : public RefObject {

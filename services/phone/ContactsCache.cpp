@@ -46,8 +46,8 @@ ContactsCache::~ContactsCache()
 void ContactsCache::connect()
 {
     ComPtr<IPOutlookApp> application;
-    if (FAILED(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
-            application.voidAddress())))
+    if (FAILED(CoCreateInstance(
+            CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp, application.voidAddress())))
         return;
     if (FAILED(application->Logon(0))) return;
     bool connected = SUCCEEDED(application->GetDefaultFolder(olFolderContacts, m_folder.address()))

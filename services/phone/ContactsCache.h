@@ -4,10 +4,9 @@
 
 #include "services/phone/ContactEntry.h"
 
+#include <map>
 #include <platform/comptr.h>
 #include <platform/pimstore.h>
-
-#include <map>
 #include <vector>
 
 class ContactsCache {

@@ -3,9 +3,8 @@
 #include "services/phone/ContactFields.h"
 #include "services/phone/ContactsCache.h"
 
-#include <framework/base/BackgroundMgrRegistry.h>
-
 #include <cwctype>
+#include <framework/base/BackgroundMgrRegistry.h>
 #include <unordered_map>
 
 namespace {
@@ -44,7 +43,8 @@ bool numberMatches(const std::vector<std::wstring>& groups, const std::wstring& 
         group = 1;
     }
     for (; group < groups.size(); ++group) {
-        while (position < text.size() && !std::iswdigit(static_cast<wint_t>(text[position]))) ++position;
+        while (position < text.size() && !std::iswdigit(static_cast<wint_t>(text[position])))
+            ++position;
         if (position == text.size()) return false;
         if (groups[group].find(text[position]) == std::wstring::npos) return false;
         ++position;
@@ -231,8 +231,10 @@ ContactsFilter::Entries ContactsFilter::indexMatches(const std::wstring& group) 
             DWORD mask = entry.mask & m_fields;
             if (mask == 0) continue;
             auto [position, added] = positions.emplace(entry.oid, found.size());
-            if (added) found.push_back({ entry.oid, mask });
-            else found[position->second].mask |= mask;
+            if (added)
+                found.push_back({ entry.oid, mask });
+            else
+                found[position->second].mask |= mask;
         }
     }
     return found;
@@ -286,7 +288,8 @@ ContactsResultIterator ContactsFilter::find(LONG oid)
 {
     std::shared_ptr<const Entries> entries = matches();
     for (size_t position = 0; position < entries->size(); ++position)
-        if ((*entries)[position].oid == oid) return ContactsResultIterator(entries, position, cacheApplication(), false);
+        if ((*entries)[position].oid == oid)
+            return ContactsResultIterator(entries, position, cacheApplication(), false);
     return end();
 }
 

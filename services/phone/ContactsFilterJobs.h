@@ -9,7 +9,10 @@ class ContactsFilter;
 
 class ContactsFilterJob : public IBackgroundJob {
 public:
-    explicit ContactsFilterJob(ContactsFilter* filter) : m_filter(filter) { }
+    explicit ContactsFilterJob(ContactsFilter* filter)
+        : m_filter(filter)
+    {
+    }
     void cancel() override { }
 
 protected:

@@ -18,7 +18,8 @@ bool ContactsResultIterator::atEnd() const
 
 void ContactsResultIterator::skipEmptyEntries()
 {
-    while (!atEnd() && (*m_entries)[m_position].mask == 0) ++m_position;
+    while (!atEnd() && (*m_entries)[m_position].mask == 0)
+        ++m_position;
 }
 
 const ContactsResultHolder& ContactsResultIterator::current()
@@ -27,8 +28,7 @@ const ContactsResultHolder& ContactsResultIterator::current()
     m_fetched = true;
     m_holder.mask = (*m_entries)[m_position].mask;
     ComPtr<IUnknown> item;
-    if (m_application
-        && SUCCEEDED(m_application->GetItemFromOid(static_cast<CEOID>(oid()), item.address())))
+    if (m_application && SUCCEEDED(m_application->GetItemFromOid(static_cast<CEOID>(oid()), item.address())))
         item.queryInterface(m_holder.item);
     return m_holder;
 }

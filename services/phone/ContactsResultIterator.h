@@ -4,14 +4,13 @@
 
 #include "services/phone/ContactEntry.h"
 
+#include <memory>
 #include <platform/comptr.h>
 #include <platform/pimstore.h>
-
-#include <memory>
 #include <vector>
 
 struct ContactsResultHolder {
-    velmora::platform::ComPtr<IContact> item;  // null when the contact cannot be fetched
+    velmora::platform::ComPtr<IContact> item; // null when the contact cannot be fetched
     DWORD mask = 0;
 };
 

@@ -27,7 +27,8 @@ void SyncStringList::popBack()
 void SyncStringList::appendCharacters(const std::wstring& text)
 {
     std::lock_guard lock(m_lock);
-    for (wchar_t character : text) m_strings.emplace_back(1, character);
+    for (wchar_t character : text)
+        m_strings.emplace_back(1, character);
 }
 
 std::vector<std::wstring> SyncStringList::copy() const

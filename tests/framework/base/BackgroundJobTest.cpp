@@ -229,6 +229,27 @@ TEST_F(FixedTicks, FinishedRecordIsErasedByIdentity)
     manager->removeJob(&job);
 }
 
+TEST(BackgroundMgr, RemovingAJobQueuedTwiceRemovesBothRecords)
+{
+    // Its remover may delete the job right after: no record of it may stay behind.
+    RunLog log;
+    auto* job = new OwnedJob(log, 'J');
+    OwnedJob marker(log, 'M');
+    RefPtr<BackgroundMgr> manager(new BackgroundMgr(0));
+    manager->addJob(job, 1, 0);
+    manager->addJob(job, 2, 0);
+    manager->addJob(&marker, 0, 0);
+    ASSERT_TRUE(log.waitFor('J', 2));
+    manager->removeJob(job);
+    delete job;
+    size_t marks = log.count('M');
+    ASSERT_TRUE(log.waitFor('M', marks + 3));
+    size_t jobRuns = log.count('J');
+    ASSERT_TRUE(log.waitFor('M', marks + 6));
+    EXPECT_EQ(log.count('J'), jobRuns) << "the removed job ran again";
+    manager->removeJob(&marker);
+}
+
 TEST(BackgroundMgr, SelfDeletingJobIsNotTouchedAfterItsRun)
 {
     RunLog log;

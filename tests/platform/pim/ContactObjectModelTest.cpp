@@ -4,7 +4,6 @@
 #include "support/TempDevice.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -3,7 +3,6 @@
 #include "support/TempDevice.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@ using velmora::platform::StoredContact;
 // "first|middle|last|mobile|home|home2|work|work2|car|picture bytes"
 std::string describe(const ContactRecord& record)
 {
-    return record.firstName + "|" + record.middleName + "|" + record.lastName + "|" + record.mobile + "|"
-        + record.home + "|" + record.home2 + "|" + record.work + "|" + record.work2 + "|" + record.car + "|"
+    return record.firstName + "|" + record.middleName + "|" + record.lastName + "|" + record.mobile + "|" + record.home
+        + "|" + record.home2 + "|" + record.work + "|" + record.work2 + "|" + record.car + "|"
         + std::to_string(record.picture.size());
 }
 
@@ -29,7 +28,8 @@ std::vector<std::string> importAndList(const std::string& text, ContactImportRes
     std::vector<StoredContact> contacts;
     EXPECT_TRUE(velmora::platform::listContacts(&contacts));
     std::vector<std::string> described;
-    for (const StoredContact& contact : contacts) described.push_back(describe(contact.record));
+    for (const StoredContact& contact : contacts)
+        described.push_back(describe(contact.record));
     return described;
 }
 
@@ -71,7 +71,9 @@ const ImportCase s_cases[] = {
         "BEGIN:VCARD\nVERSION:3.0\nN:C;D;;;\nPHOTO;VALUE=URL:http://pictures.invalid/d.jpg\nEND:VCARD\n",
         { "B||A|||||||8", "D||C|||||||0" }, true },
     { "a name that is not UTF-8 is read as Windows-1252",
-        "BEGIN:VCARD\nVERSION:3.0\nN:M\xFC" "ller;Hans;;;\nEND:VCARD\n", { "Hans||M\xC3\xBCller|||||||0" }, true },
+        "BEGIN:VCARD\nVERSION:3.0\nN:M\xFC"
+        "ller;Hans;;;\nEND:VCARD\n",
+        { "Hans||M\xC3\xBCller|||||||0" }, true },
     { "broken lines, unknown properties, an empty card and a missing end",
         "garbage before\nBEGIN:VCARD\nVERSION:3.0\nthis line has no colon\nX-UNKNOWN;FOO=bar:baz\n;:\nN:Ek;Bo;;;\n"
         "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nN:Last;Open;;;\n",

@@ -1,10 +1,9 @@
 // The cache's first-character index and the texts of one contact, over a real store filled from vCards.
 #include "ContactsFixture.h"
 
+#include <gtest/gtest.h>
 #include <services/phone/ContactInformation.h>
 #include <services/phone/ContactsFilter.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,10 +18,18 @@ TEST_F(ContactsCacheTest, IndexCoversTheNineFieldsWithTheirMasks)
         DWORD mask;
     };
     const Case cases[] = {
-        { L"a", kFieldFirstName }, { L"B", kFieldLastName }, { L"c", kFieldMiddleName },
-        { L"1", kFieldBusinessNumber }, { L"2", kFieldBusiness2Number }, { L"3", kFieldCarNumber },
-        { L"4", kFieldHomeNumber }, { L"6", kFieldHome2Number }, { L"+", kFieldMobileNumber },
-        { L"7", kFieldMobileNumber }, { L"5", 0 }, { L"ab1", kFieldFirstName | kFieldLastName | kFieldBusinessNumber },
+        { L"a", kFieldFirstName },
+        { L"B", kFieldLastName },
+        { L"c", kFieldMiddleName },
+        { L"1", kFieldBusinessNumber },
+        { L"2", kFieldBusiness2Number },
+        { L"3", kFieldCarNumber },
+        { L"4", kFieldHomeNumber },
+        { L"6", kFieldHome2Number },
+        { L"+", kFieldMobileNumber },
+        { L"7", kFieldMobileNumber },
+        { L"5", 0 },
+        { L"ab1", kFieldFirstName | kFieldLastName | kFieldBusinessNumber },
     };
     ContactsFilter filter(nullptr, kAllContactFields);
     for (const Case& testCase : cases) {
@@ -50,15 +57,15 @@ TEST_F(ContactsCacheTest, ContactInformationGivesNamesNumbersInOrderAndThePictur
 {
     importCards("BEGIN:VCARD\nVERSION:3.0\nN:Lind;Carl;;;\nTEL;TYPE=HOME:1\nTEL;TYPE=HOME:2\nTEL;TYPE=WORK:3\n"
                 "TEL;TYPE=WORK:4\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\nEND:VCARD\n"
-                + card("Ek;Bo"));
+        + card("Ek;Bo"));
     ContactsFilter filter(nullptr, kAllContactFields);
     filter.reset();
     ContactsResultIterator match = filter.begin();
     ContactInformation carl(match.current().item.get());
     EXPECT_EQ(carl.getDisplayName(), L"Carl Lind");
     EXPECT_EQ(carl.getDefaultNumber(), L"1");
-    EXPECT_EQ(carl.getNumber1() + carl.getNumber2() + carl.getNumber3() + carl.getNumber4() + carl.getNumber5(),
-        L"1234");
+    EXPECT_EQ(
+        carl.getNumber1() + carl.getNumber2() + carl.getNumber3() + carl.getNumber4() + carl.getNumber5(), L"1234");
     IStream* picture = carl.getPicture();
     ASSERT_NE(picture, nullptr);
     STATSTG status {};

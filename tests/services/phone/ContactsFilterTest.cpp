@@ -1,21 +1,19 @@
 // The keypad search over a real contacts store filled from vCards.
 #include "ContactsFixture.h"
 
-#include <services/phone/ContactInformation.h>
-#include <services/phone/ContactsFilter.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
+#include <services/phone/ContactInformation.h>
+#include <services/phone/ContactsFilter.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using Report = std::pair<int, int>;  // count, tag
+using Report = std::pair<int, int>; // count, tag
 
 class RecordingListener : public IContactsCacheListener {
 public:
@@ -39,7 +37,8 @@ public:
     {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
-            return std::any_of(m_reports.begin(), m_reports.end(), [&](const Report& report) { return report.second == tag; });
+            return std::any_of(
+                m_reports.begin(), m_reports.end(), [&](const Report& report) { return report.second == tag; });
         });
     }
 
@@ -91,13 +90,17 @@ TEST_F(ContactsFilterTest, KeysNarrowByTheirGroupsAndErasingWidensAgain)
     filter.reset();
     EXPECT_EQ(matchNames(filter), all);
     struct Step {
-        const wchar_t* group;  // null: erase the last key
+        const wchar_t* group; // null: erase the last key
         int count;
         const Names& names;
     };
     const Step steps[] = {
-        { s_key5, 7, afterFive }, { s_key6, 4, afterFiveSix }, { s_key4, 2, afterFiveSixFour },
-        { nullptr, 4, afterFiveSix }, { nullptr, 7, afterFive }, { nullptr, 8, all },
+        { s_key5, 7, afterFive },
+        { s_key6, 4, afterFiveSix },
+        { s_key4, 2, afterFiveSixFour },
+        { nullptr, 4, afterFiveSix },
+        { nullptr, 7, afterFive },
+        { nullptr, 8, all },
     };
     size_t reports = 0;
     for (const Step& step : steps) {
@@ -159,7 +162,8 @@ TEST_F(ContactsFilterTest, NumbersMatchDigitByDigitWithPlusAndSeparators)
     for (const Case& testCase : cases) {
         ContactsFilter filter(nullptr, kAllContactFields);
         filter.reset();
-        for (const std::wstring& group : testCase.groups) filter.applyLetterGroup(group);
+        for (const std::wstring& group : testCase.groups)
+            filter.applyLetterGroup(group);
         EXPECT_EQ(matchNames(filter), testCase.names) << testCase.groups.size();
     }
 }
@@ -175,7 +179,7 @@ TEST_F(ContactsFilterTest, FindGivesAnEntryWhateverItsMask)
     filter.applyLetterGroup(s_key5);
     filter.applyLetterGroup(s_key6);
     ContactsResultIterator anna = filter.find(oids[0]);
-    EXPECT_FALSE(anna.notEqual(filter.end()));  // Anna never matched "5": not in the list at all
+    EXPECT_FALSE(anna.notEqual(filter.end())); // Anna never matched "5": not in the list at all
     ContactsResultIterator kim = filter.find(oids[2]);
     ASSERT_TRUE(kim.notEqual(filter.end()));
     EXPECT_EQ(kim.current().mask, 0u);
@@ -194,7 +198,8 @@ TEST_F(ContactsFilterTest, ResetAndIterationWhileJobsRunAreSafe)
     for (int round = 0; round < kRounds; ++round) {
         filter.reset();
         size_t walked = 0;
-        for (ContactsResultIterator match = filter.begin(); match.notEqual(filter.end()); match.next()) ++walked;
+        for (ContactsResultIterator match = filter.begin(); match.notEqual(filter.end()); match.next())
+            ++walked;
         EXPECT_LE(walked, 8u);
     }
     // A removal that found the groups already reset reports nothing, so wait for a last request instead.
@@ -207,7 +212,8 @@ TEST_F(ContactsFilterTest, ResetAndIterationWhileJobsRunAreSafe)
 TEST_F(ContactsFilterTest, DestroyWhileRequestsAreQueuedRunsNoneOfThemLater)
 {
     auto filter = std::make_unique<ContactsFilter>(&m_listener, kAllContactFields);
-    for (int round = 0; round < 20; ++round) filter->addFilter(s_key5, round);
+    for (int round = 0; round < 20; ++round)
+        filter->addFilter(s_key5, round);
     // Deleting the filter cancels its jobs: the manager keeps no record of them for its shutdown to touch.
     filter.reset();
     shutdownBackgroundJobs();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <platform/pimstore.h>
 #include <services/phone/ContactsCache.h>
-
 #include <string>
 
 class ContactsFixture : public ::testing::Test {
