@@ -8,5 +8,5 @@ target_sources(velmora-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RegistryWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SpecialFolders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderPaths.cpp
 )
