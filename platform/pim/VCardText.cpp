@@ -31,11 +31,12 @@ bool isSpace(char character)
     return character == ' ' || character == '\t' || character == '\r' || character == '\n';
 }
 
-std::string percentDecode(std::string_view text)
+// Replaces every marker followed by two hex digits with the byte they name; anything else stays as it is.
+std::string decodeHexEscapes(std::string_view text, char marker)
 {
     std::string decoded;
     for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && index + 2 < text.size()) {
+        if (text[index] == marker && index + 2 < text.size()) {
             int high = hexValue(text[index + 1]);
             int low = hexValue(text[index + 2]);
             if (high >= 0 && low >= 0) {
@@ -88,20 +89,7 @@ std::optional<std::string> convertCharset(std::string_view bytes, const std::str
 
 std::string decodeQuotedPrintable(std::string_view text)
 {
-    std::string decoded;
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '=' && index + 2 < text.size()) {
-            int high = hexValue(text[index + 1]);
-            int low = hexValue(text[index + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                index += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[index]);
-    }
-    return decoded;
+    return decodeHexEscapes(text, '=');
 }
 
 std::optional<std::vector<BYTE>> decodeBase64(std::string_view text, size_t maximumBytes)
@@ -133,7 +121,7 @@ std::optional<std::vector<BYTE>> decodeDataUri(std::string_view text, size_t max
     std::string_view payload = text.substr(comma + 1);
     bool isBase64 = header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0;
     if (isBase64) return decodeBase64(payload, maximumBytes);
-    std::string decoded = percentDecode(payload);
+    std::string decoded = decodeHexEscapes(payload, '%');
     if (decoded.size() > maximumBytes) return std::nullopt;
     return std::vector<BYTE>(decoded.begin(), decoded.end());
 }

@@ -145,28 +145,31 @@ BOOL GetClientRect(HWND window, LPRECT rect)
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND window, POINT* point)
+namespace {
+
+// Moves a point by the window's screen origin, added (direction 1) or taken off (-1).
+BOOL moveByScreenOrigin(HWND window, POINT* point, int direction)
 {
     WindowManager& manager = WindowManager::instance();
     auto held = manager.lock();
     auto record = localWindow(manager, window);
     if (!record || point == nullptr) return FALSE;
     POINT origin = manager.screenOrigin(*record);
-    point->x += origin.x;
-    point->y += origin.y;
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
     return TRUE;
+}
+
+} // namespace
+
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    return moveByScreenOrigin(window, point, 1);
 }
 
 BOOL ScreenToClient(HWND window, POINT* point)
 {
-    WindowManager& manager = WindowManager::instance();
-    auto held = manager.lock();
-    auto record = localWindow(manager, window);
-    if (!record || point == nullptr) return FALSE;
-    POINT origin = manager.screenOrigin(*record);
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
+    return moveByScreenOrigin(window, point, -1);
 }
 
 HWND GetParent(HWND window)

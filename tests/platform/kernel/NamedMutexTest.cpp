@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/device.h"
-#include "platform/kernel/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "platform/kernel/KernelTestSupport.h"
 
 using namespace velmora::test;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/kernel/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "platform/kernel/KernelTestSupport.h"
 
 using namespace velmora::test;

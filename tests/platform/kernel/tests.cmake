@@ -7,7 +7,6 @@ target_link_libraries(kernel-test-module PRIVATE velmora-platform)
 set_target_properties(kernel-test-module PROPERTIES PREFIX "" OUTPUT_NAME KernelTestModule CXX_VISIBILITY_PRESET hidden)
 
 velmora_add_test(platform-kernel-tests SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeapTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamedMutexTest.cpp

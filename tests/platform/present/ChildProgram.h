@@ -2,6 +2,8 @@
 // and its output is read line by line.
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,10 +16,8 @@ class ChildProgram {
 public:
     explicit ChildProgram(const std::vector<std::string>& argv);
     ~ChildProgram();
-    ChildProgram(const ChildProgram&) = delete;
-    ChildProgram& operator=(const ChildProgram&) = delete;
 
-    pid_t processId() const { return m_processId; }
+    pid_t processId() const { return m_child.processId(); }
     // The lines since the last call up to and including the first that equals last; none when it did not come
     // within the wait (the lines read stay for the next call).
     std::optional<std::vector<std::string>> linesThrough(
@@ -28,14 +28,8 @@ public:
     int finish();
 
 private:
-    bool readMore(std::chrono::steady_clock::time_point deadline);
-
-    pid_t m_processId = -1;
-    int m_input = -1;
-    int m_output = -1;
-    std::string m_buffered;
+    ChildProcess m_child;
     std::vector<std::string> m_lines;
-    int m_status = -1;
 };
 
 } // namespace velmora::test

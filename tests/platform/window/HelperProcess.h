@@ -1,6 +1,8 @@
 // The window test helper running as a process of its own, with its output read line by line.
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include "platform/window.h"
 
 #include <string>
@@ -11,28 +13,21 @@ namespace velmora::test {
 class HelperProcess {
 public:
     HelperProcess(const std::string& className, const std::string& title = "");
-    ~HelperProcess();
-    HelperProcess(const HelperProcess&) = delete;
-    HelperProcess& operator=(const HelperProcess&) = delete;
 
-    pid_t processId() const { return m_processId; }
+    pid_t processId() const { return m_child.processId(); }
     // Its window and thread, from its "ready" line; null when it never became ready.
     HWND window() const { return m_window; }
     DWORD threadId() const { return m_threadId; }
     // The next line of output, without its end; empty when it ended or said nothing for 20 s.
-    std::string readLine();
-    void kill();
+    std::string readLine() { return m_child.readLine(); }
+    void kill() { m_child.kill(); }
     // Waits until it has ended, leaving it unreaped: a zombie, as a killed child is until its parent waits.
-    void waitUntilEnded();
+    void waitUntilEnded() { m_child.waitUntilEnded(); }
     // Its exit status (128 + signal when it was killed).
     int wait();
 
 private:
-    pid_t m_processId = -1;
-    int m_output = -1;
-    std::string m_buffered;
-    bool m_reaped = false;
-    int m_status = -1;
+    ChildProcess m_child;
     HWND m_window = nullptr;
     DWORD m_threadId = 0;
 };

@@ -1,4 +1,4 @@
-#include "platform/kernel/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -47,6 +48,12 @@ ChildProcess::~ChildProcess()
 
 std::string ChildProcess::readLine()
 {
+    return nextLine(std::chrono::seconds(20)).value_or(std::string());
+}
+
+std::optional<std::string> ChildProcess::nextLine(std::chrono::milliseconds wait)
+{
+    auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         size_t end = m_buffered.find('\n');
         if (end != std::string::npos) {
@@ -54,11 +61,12 @@ std::string ChildProcess::readLine()
             m_buffered.erase(0, end + 1);
             return line;
         }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{m_output, POLLIN, 0};
-        if (poll(&ready, 1, 20000) <= 0) return {};
-        char buffer[256];
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+        char buffer[4096];
         ssize_t got = read(m_output, buffer, sizeof buffer);
-        if (got <= 0) return {};
+        if (got <= 0) return std::nullopt;
         m_buffered.append(buffer, static_cast<size_t>(got));
     }
 }
@@ -81,11 +89,38 @@ void ChildProcess::kill()
     if (!m_reaped) ::kill(m_processId, SIGKILL);
 }
 
+void ChildProcess::waitUntilEnded()
+{
+    if (m_reaped) return;
+    siginfo_t info {};
+    waitid(P_PID, static_cast<id_t>(m_processId), &info, WEXITED | WNOWAIT);
+}
+
+int ChildProcess::finish(std::chrono::milliseconds grace)
+{
+    closeInput();
+    if (m_reaped) return m_status;
+    auto deadline = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(m_processId, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended != m_processId) {
+        kill();
+        return wait();
+    }
+    m_reaped = true;
+    m_status = status;
+    return status;
+}
+
 int ChildProcess::wait()
 {
+    if (m_reaped) return m_status;
     int status = 0;
     while (waitpid(m_processId, &status, 0) < 0 && errno == EINTR) { }
     m_reaped = true;
+    m_status = status;
     return status;
 }
 
