@@ -10,7 +10,11 @@ PACKAGES=(
   libsqlite3-dev tzdata libxml2-dev libcurl4-openssl-dev
   libx11-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
   ffmpeg clang libclang-rt-14-dev librsvg2-bin
-  libegl-dev libgles-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri libgps-dev
+  libegl-dev libgles-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri libgps-dev gpsd
+  fonts-dejavu-extra
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  libtag1-dev libbluetooth-dev
 )
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
