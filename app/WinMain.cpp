@@ -5,6 +5,8 @@
 #include "framework/host/HostMessages.h"
 #include "framework/host/MainWindowHost.h"
 #include "framework/host/PanelInfo.h"
+#include "framework/host/UISystem.h"
+#include "music/playback/MediaEngine.h"
 #include "music/playback/ZanEventWindow.h"
 #include "plugin/PanelNames.h"
 
@@ -110,6 +112,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     if (mainWindow == nullptr) return 0;
     // Without it the program runs on, without media events and storage-card notices.
     ZanEventWindow::getInstance()->create();
+    // The UI system makes the media engine on its first request; the framework knows playback only through this.
+    UISystem::setMediaEngineCreator({ &MediaEngine::create,
+                                      [](MediaEngine* engine) { return engine->processEvents(); },
+                                      [](MediaEngine* engine) { return engine->destroy(); } });
     // The application object (KivoApplication::getInstance) is set here once the screens exist; until then the
     // host runs the UI thread without one.
     host->setApplication(nullptr);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <platform/com.h>
 #include <platform/menubar.h>
+#include <platform/wingdi.h>
 #include <utility>
 
 namespace {
@@ -69,7 +70,7 @@ HRESULT MainWindowHost::registerClasses(HINSTANCE instance, LPCWSTR firstClassNa
     first.style = kMainClassStyle;
     first.lpfnWndProc = windowProcEntry;
     first.hInstance = instance;
-    first.hbrBackground = nullptr;
+    first.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     first.lpszClassName = firstClassName;
     if (RegisterClassW(&first) == 0) return E_FAIL;
 

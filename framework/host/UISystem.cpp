@@ -6,6 +6,8 @@
 #include "framework/host/PowerStateWatcher.h"
 #include "framework/host/SoftKeyBar.h"
 #include "framework/ui/RedrawFlag.h"
+#include "framework/ui/StretchTemplateStore.h"
+#include "framework/ui/ZanUIComponentFactory.h"
 #include "framework/ui/ZanUIDisplay.h"
 #include "framework/ui/ZanUIEffectManager.h"
 #include "framework/ui/ZanUIInputManager.h"
@@ -22,6 +24,7 @@ constexpr int kJobManagerKind = 0;
 std::recursive_mutex s_lock;
 HWND s_mainWindow = nullptr;
 UISystem* s_instance = nullptr;
+UISystem::MediaEngineCreator s_mediaEngineCreator {};
 bool s_creating = false;
 // Set once the system was made and destroyed, or could not be made: a late caller during or after the teardown
 // must not build a second one.
@@ -82,7 +85,12 @@ HRESULT UISystem::init()
     if (HRESULT result = PowerStateWatcher::create(&m_powerStateWatcher); FAILED(result)) return result;
     m_pageManager = new (std::nothrow) PageManager;
     if (m_pageManager == nullptr) return E_OUTOFMEMORY;
-    // The stretch-template store and the component factory follow here.
+    m_stretchTemplates = new (std::nothrow) StretchTemplateStore(m_display);
+    if (m_stretchTemplates == nullptr) return E_OUTOFMEMORY;
+    if (HRESULT result = ZanUIComponentFactory::create(&m_componentFactory, m_display, m_inputManager, m_asyncCallQueue,
+            m_effectManager, m_softKeyBar, m_stretchTemplates);
+        FAILED(result))
+        return result;
     // A missing or unreadable table only leaves the texts untranslated.
     LanguageTable::instance();
     return S_OK;
@@ -90,11 +98,15 @@ HRESULT UISystem::init()
 
 void UISystem::destroy()
 {
+    // Only a system that never stopped still has them; their pieces are textures of the display.
+    deleteStretchTemplates();
     if (m_display) m_display->destroy();
     m_display = nullptr;
-    // The power-state watcher goes next; the component factory, input manager and effect manager follow it.
+    // Its scene graph gave the components' textures back; the factory then deletes the texture cache.
     delete m_powerStateWatcher;
     m_powerStateWatcher = nullptr;
+    if (m_componentFactory) m_componentFactory->destroy();
+    m_componentFactory = nullptr;
     m_inputRoute = nullptr;
     if (m_inputManager) m_inputManager->destroy();
     m_inputManager = nullptr;
@@ -105,8 +117,32 @@ void UISystem::destroy()
     delete m_pageManager;
     m_pageManager = nullptr;
     // Then the media engine.
+    {
+        std::lock_guard lock(m_mediaEngineLock);
+        m_mediaEngineTried = true;
+        if (MediaEngine* engine = m_mediaEngine.exchange(nullptr)) s_mediaEngineCreator.destroy(engine);
+    }
     destroyAsyncCallQueue();
     m_jobManager = nullptr;
+}
+
+void UISystem::setMediaEngineCreator(const MediaEngineCreator& creator)
+{
+    s_mediaEngineCreator = creator;
+}
+
+MediaEngine* UISystem::getMediaEngine()
+{
+    std::lock_guard lock(m_mediaEngineLock);
+    // One attempt: a failed creation is not repeated every frame.
+    if (!m_mediaEngineTried && s_mediaEngineCreator.create) {
+        m_mediaEngineTried = true;
+        MediaEngine* engine = nullptr;
+        // The engine is handed out even when its control host failed to start; only a missing engine counts.
+        s_mediaEngineCreator.create(&engine);
+        m_mediaEngine = engine;
+    }
+    return m_mediaEngine.load();
 }
 
 void UISystem::tick()
@@ -117,6 +153,7 @@ void UISystem::tick()
     if (m_pageManager) m_pageManager->tick();
     if (m_softKeyBar) m_softKeyBar->dispatchPresses();
     // Then the media engine's events.
+    if (MediaEngine* engine = m_mediaEngine.load()) s_mediaEngineCreator.processEvents(engine);
 }
 
 void UISystem::setInputManagerForTest(IInputManager* inputManager)
@@ -143,7 +180,13 @@ void UISystem::stop()
 {
     destroyAsyncCallQueue();
     m_jobManager = nullptr;
-    // The stretch-template store is deleted here.
+    deleteStretchTemplates();
+}
+
+void UISystem::deleteStretchTemplates()
+{
+    delete m_stretchTemplates;
+    m_stretchTemplates = nullptr;
 }
 
 void UISystem::destroyAsyncCallQueue()

@@ -39,6 +39,12 @@ public:
     virtual void disable() { m_enabled = false; }
     virtual bool isEnabled() const { return m_enabled; }
     virtual int indexOfFocusable(const UIFocusableComponent* child) const;
+    // The focus chain, in order; getFocusable is null out of range.
+    int getFocusableCount() const { return static_cast<int>(m_focusChain.size()); }
+    UIFocusableComponent* getFocusable(int index) const
+    {
+        return index >= 0 && index < getFocusableCount() ? m_focusChain[index] : nullptr;
+    }
 
     void onKey(UINT key, UINT state, bool* handled) override;
     // The chain loses the child too; the focus stays on the same child, or is cleared when that child goes.

@@ -1,11 +1,17 @@
 #include "framework/ui/ZanUIComponent.h"
 
+#include "framework/ui/ZanUIComponentFactory.h"
+
 ZanUIComponent::ZanUIComponent(ZanUIDisplay* display)
     : ZanUINode(display)
 {
 }
 
-ZanUIComponent::~ZanUIComponent() = default;
+ZanUIComponent::~ZanUIComponent()
+{
+    // Images still on their way to this component are dropped.
+    ZanUIComponentFactory::forgetComponent(this);
+}
 
 void ZanUIComponent::setColour(LONG red, LONG green, LONG blue)
 {

@@ -73,13 +73,23 @@ void ZanUIComponentButton::createSprites()
 
 void ZanUIComponentButton::loadImages(const std::vector<std::wstring>& names)
 {
+    ZanUITexture* textures[kImageCount] = {};
+    for (int slot = 0; slot < kImageCount && slot < static_cast<int>(names.size()); ++slot) {
+        if (names[slot].empty() || m_factory == nullptr) continue;
+        if (FAILED(m_factory->loadTexture(names[slot], 0, &textures[slot], false, 0, 0, ZanUIDisplay::kSizeExact)))
+            textures[slot] = nullptr;
+    }
+    showImages(textures);
+}
+
+void ZanUIComponentButton::showImages(ZanUITexture* const (&textures)[kImageCount])
+{
     LONG width = getWidth();
     LONG height = getHeight();
     bool sized = width != 0 && height != 0;
-    for (int slot = 0; slot < kImageCount && slot < static_cast<int>(names.size()); ++slot) {
-        if (names[slot].empty() || m_factory == nullptr) continue;
-        ZanUITexture* texture = nullptr;
-        if (FAILED(m_factory->loadTexture(names[slot], 0, &texture, false, 0, 0, ZanUIDisplay::kSizeExact))) continue;
+    for (int slot = 0; slot < kImageCount; ++slot) {
+        ZanUITexture* texture = textures[slot];
+        if (texture == nullptr) continue;
         setImage(slot, texture);
         if (sized) continue;
         width = fixedFromInt(static_cast<LONG>(texture->getWidth()));

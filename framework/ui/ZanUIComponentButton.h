@@ -62,6 +62,9 @@ public:
     // Loads the images of the slots whose names are not empty (a failed load leaves its slot empty); a button
     // without a size takes the first image's. Then shows the normal and the label image.
     void loadImages(const std::vector<std::wstring>& names);
+    // The same with textures loaded already (null for an empty slot); each passes one cache reference to the
+    // button.
+    void showImages(ZanUITexture* const (&textures)[kImageCount]);
 
     void setListener(IZanUIComponentButtonListener* listener) { m_listener = listener; }
     void setMode(UINT mode) { m_mode = mode; }

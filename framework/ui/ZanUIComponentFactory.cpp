@@ -5,27 +5,80 @@
 #include "framework/base/MemoryStream.h"
 #include "framework/base/NetworkStatus.h"
 #include "framework/host/CriticalSectionLock.h"
+#include "framework/ui/StretchTemplateStore.h"
 #include "framework/ui/TextureCache.h"
+#include "framework/ui/ZanUIComponentRequest.h"
 #include "framework/ui/ZanUIDisplay.h"
 
+#include <climits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
 
 constexpr std::int32_t kHttpOk = 200;
 
+// The requests whose textures wait for the UI thread, by component; a component that goes drops its entry.
+std::mutex s_handOverLock;
+std::map<const ZanUIComponent*, ZanUIComponentRequest*> s_handOvers;
+
+// A whole decimal number of at least 0 from the position, moved past it.
+bool readNumber(const std::wstring& text, size_t* position, LONG* value)
+{
+    size_t start = *position;
+    long long number = 0;
+    while (*position < text.size() && text[*position] >= L'0' && text[*position] <= L'9') {
+        number = number * 10 + (text[*position] - L'0');
+        if (number > INT_MAX) return false;
+        ++*position;
+    }
+    *value = static_cast<LONG>(number);
+    return *position > start;
+}
+
+bool expect(const std::wstring& text, size_t* position, wchar_t character)
+{
+    if (*position >= text.size() || text[*position] != character) return false;
+    ++*position;
+    return true;
+}
+
 } // namespace
 
-HRESULT ZanUIComponentFactory::create(ZanUIComponentFactory** factory, ZanUIDisplay* display)
+void ZanUIComponentRequest::releaseTextures()
+{
+    for (ZanUITexture*& texture : textures) {
+        if (texture) TextureCache::getInstance()->release(texture);
+        texture = nullptr;
+    }
+}
+
+ZanUITexture* ZanUIComponentRequest::takeTexture(size_t slot)
+{
+    if (slot >= textures.size()) return nullptr;
+    ZanUITexture* texture = textures[slot];
+    textures[slot] = nullptr;
+    return texture;
+}
+
+HRESULT ZanUIComponentFactory::create(ZanUIComponentFactory** factory, ZanUIDisplay* display, ZanUIInputManager* input,
+    AsyncCallQueue* queue, ZanUIEffectManager* effects, SoftKeyBar* softKeyBar, StretchTemplateStore* templates)
 {
     if (factory == nullptr) return E_INVALIDARG;
-    *factory = new (std::nothrow) ZanUIComponentFactory(display);
+    *factory = new (std::nothrow) ZanUIComponentFactory(display, input, queue, effects, softKeyBar, templates);
     return *factory ? S_OK : E_OUTOFMEMORY;
 }
 
-ZanUIComponentFactory::ZanUIComponentFactory(ZanUIDisplay* display)
+ZanUIComponentFactory::ZanUIComponentFactory(ZanUIDisplay* display, ZanUIInputManager* input, AsyncCallQueue* queue,
+    ZanUIEffectManager* effects, SoftKeyBar* softKeyBar, StretchTemplateStore* templates)
     : m_display(display)
+    , m_input(input)
+    , m_queue(queue)
+    , m_effects(effects)
+    , m_softKeyBar(softKeyBar)
+    , m_templates(templates)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -37,8 +90,54 @@ ZanUIComponentFactory::~ZanUIComponentFactory()
 
 void ZanUIComponentFactory::destroy()
 {
+    {
+        // Requests still on their way to the UI thread find nothing to do when they arrive. Their textures are
+        // forgotten with the cache's other entries: the display is gone by now.
+        std::lock_guard guard(s_handOverLock);
+        for (auto& [component, request] : s_handOvers) {
+            if (request->factory == this) request->textures.clear();
+        }
+        std::erase_if(s_handOvers, [this](const auto& entry) { return entry.second->factory == this; });
+    }
     TextureCache::destroy();
     delete this;
+}
+
+void ZanUIComponentFactory::forgetComponent(const ZanUIComponent* component)
+{
+    std::lock_guard guard(s_handOverLock);
+    s_handOvers.erase(component);
+}
+
+void ZanUIComponentFactory::expectHandOver(ZanUIComponentRequest* request)
+{
+    std::lock_guard guard(s_handOverLock);
+    s_handOvers[request->component] = request;
+}
+
+bool ZanUIComponentFactory::takeHandOver(ZanUIComponentRequest* request)
+{
+    std::lock_guard guard(s_handOverLock);
+    auto found = s_handOvers.find(request->component);
+    if (found == s_handOvers.end() || found->second != request) return false;
+    s_handOvers.erase(found);
+    return true;
+}
+
+HRESULT ZanUIComponentFactory::parseTemplateReference(const std::wstring& name, ZanUITexture** texture)
+{
+    if (texture == nullptr) return E_INVALIDARG;
+    *texture = nullptr;
+    size_t close = name.find(L'>');
+    if (name.empty() || name.front() != L'<' || close == std::wstring::npos) return E_FAIL;
+    size_t position = close + 1;
+    LONG width = 0;
+    LONG height = 0;
+    bool wellFormed = expect(name, &position, L'(') && readNumber(name, &position, &width)
+        && expect(name, &position, L',') && readNumber(name, &position, &height) && expect(name, &position, L')')
+        && position == name.size();
+    if (!wellFormed || m_templates == nullptr) return E_FAIL;
+    return m_templates->render(name.substr(1, close - 1), width, height, texture);
 }
 
 HRESULT ZanUIComponentFactory::loadTexture(
@@ -63,8 +162,7 @@ HRESULT ZanUIComponentFactory::loadTexture(
 HRESULT ZanUIComponentFactory::decode(
     const std::wstring& name, UINT flags, ZanUITexture** texture, bool remote, UINT width, UINT height, UINT sizeMode)
 {
-    // Stretch-template references are not loaded yet.
-    if (name.front() == L'<') return E_NOTIMPL;
+    if (name.front() == L'<') return parseTemplateReference(name, texture);
     if (remote) return decodeRemote(name, flags, texture, width, height, sizeMode);
     IStream* stream = nullptr;
     if (HRESULT result = createFileStream(name.c_str(), &stream); FAILED(result)) return result;

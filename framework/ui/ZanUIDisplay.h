@@ -84,6 +84,8 @@ public:
     void destroy();
 
     ZanUINode* getRoot() const { return m_root; }
+    // The decoder of every image; null before init. Stretch templates cut their images from its bitmaps.
+    IImagingFactory* getImagingFactory() const { return m_imagingFactory.get(); }
     bool isLandscape() const { return m_landscape; }
     // The window's size at the last projection.
     LONG getWidth() const { return m_width; }

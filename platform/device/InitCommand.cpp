@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/DeviceCommand.h"
+#include "platform/power.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 
@@ -146,6 +147,8 @@ int run(const CommandContext& context)
             return 1;
         }
     }
+    // A new device follows the host's external power; one whose source was chosen keeps it.
+    if (!fs::exists(device / ".device" / "external-power", error)) platform::setDeviceFollowsHostPower();
     fs::path build = buildFolder();
     fs::path program = device / "Program Files" / "Velmora";
     for (const char* name : ProgramFiles) {

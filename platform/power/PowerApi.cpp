@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/utf.h"
 #include "power/DevicePowerState.h"
+#include "power/HostPowerSupply.h"
 #include "power/MessageQueueObject.h"
 #include "power/PowerClaimObject.h"
 #include "power/PowerNotifications.h"
@@ -164,7 +165,9 @@ HANDLE RequestPowerNotifications(HANDLE queue, DWORD flags)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return requestPowerNotifications(*object, flags);
+    HANDLE request = requestPowerNotifications(*object, flags);
+    if (request && (flags & PBT_POWERINFOCHANGE) != 0) HostPowerSupply::follow();
+    return request;
 }
 
 BOOL StopPowerNotifications(HANDLE request)
@@ -191,6 +194,18 @@ bool setDeviceBacklight(bool on)
 }
 
 bool setDeviceExternalPower(bool on)
+{
+    return HostPowerSupply::setSource(false) && applyExternalPower(on);
+}
+
+bool setDeviceFollowsHostPower()
+{
+    if (!HostPowerSupply::setSource(true)) return false;
+    std::optional<bool> online = HostPowerSupply::online();
+    return !online || applyExternalPower(*online);
+}
+
+bool applyExternalPower(bool on)
 {
     RegistryKey key;
     LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kBatteryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,

@@ -1,5 +1,6 @@
 target_sources(velmora-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Drm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriveNotifications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBar.cpp

@@ -40,6 +40,8 @@ public:
     void addStateListener(IGPSStateListener* listener);
     void removeStateListener(IGPSStateListener* listener);
     void setUseMiles(bool useMiles) { m_config.useMiles = useMiles ? 1 : 0; }
+    // The limits as they are now; the loggers take them afresh on every update.
+    GPSConfig getConfig() const { return m_config; }
 
     // True while the reader thread exists, which keeps the device awake.
     bool isRunning();

@@ -8,6 +8,7 @@
 #   tone.wma     WMA in ASF with a content description and extended attributes
 #   clip.asf     WMV video and WMA audio in ASF
 #   tone.wav     16-bit PCM WAVE
+#   truncated.mp3 the first half of a 4 s MP3 (not in media.tsv: it has no tags, and its length is what survived)
 # and media.tsv, written last, with what each file was given (file, title, artist, album, track, genre, seconds).
 # Exits 77 (a skip for CTest) when ffmpeg is missing.
 set -eu
@@ -87,6 +88,11 @@ record clip.asf "Signal Test" "Dashboard" "" 0 "" 3
 # shellcheck disable=SC2046
 encode $(tone 5) -ac 2 -c:a pcm_s16le -metadata title="Test Tone" "$work/tone.wav"
 record tone.wav "Test Tone" "" "" 0 "" 5
+
+# shellcheck disable=SC2046
+encode $(tone 4) -ac 2 -c:a libmp3lame -b:a 128k "$work/whole.mp3"
+head -c $(($(wc -c <"$work/whole.mp3") / 2)) "$work/whole.mp3" >"$work/truncated.mp3"
+rm -f "$work/whole.mp3"
 
 for file in "$work"/*; do
     [ "$(basename "$file")" = media.tsv ] || mv -f "$file" "$out/"

@@ -114,7 +114,11 @@ namespace velmora::platform {
 // The backlight going off or on, as the power key does it: a change is sent as PBT_TRANSITION.
 VELMORA_PLATFORM_API bool setDeviceBacklight(bool on);
 // External power connected or removed: bit 0x2 of "Main" under HKLM "System\State\Battery", and PBT_POWERINFOCHANGE.
+// From then on the host no longer sets it (see setDeviceFollowsHostPower).
 VELMORA_PLATFORM_API bool setDeviceExternalPower(bool on);
+// External power follows the host's mains or USB supply where the host has one (/sys/class/power_supply): set now,
+// and followed by every process that asks for PBT_POWERINFOCHANGE, until setDeviceExternalPower.
+VELMORA_PLATFORM_API bool setDeviceFollowsHostPower();
 // The idle time-outs in seconds, each at most maximumIdleTimeout.
 VELMORA_PLATFORM_API bool setDeviceIdleTimeouts(DWORD battery, DWORD external, DWORD wakeUp);
 inline constexpr DWORD maximumIdleTimeout = 86400;

@@ -89,7 +89,8 @@ TEST_F(TextureLoadTest, BadNamesAndFilesMakeNoTexture)
         { L"", false, E_INVALIDARG },
         { L"\\images\\cut.png", false, E_FAIL },
         { L"\\images\\none.png", false, E_FAIL },
-        { L"<Background>(100,30)", false, E_NOTIMPL },
+        // A factory without stretch templates renders none.
+        { L"<Background>(100,30)", false, E_FAIL },
         { L"http://127.0.0.1:9/refused.png", true, E_FAIL },
     };
     for (const Case& entry : cases) {

@@ -8,7 +8,8 @@ void WidgetTestScene::SetUp()
     m_display->setSizeForTest(kWindowWidth, kWindowHeight);
     ASSERT_EQ(ZanUIInputManager::create(&m_input), S_OK);
     ASSERT_EQ(ZanUIEffectManager::create(&m_effects), S_OK);
-    ASSERT_EQ(ZanUIComponentFactory::create(&m_factory, m_display), S_OK);
+    ASSERT_EQ(AsyncCallQueue::create(&m_queue), S_OK);
+    ASSERT_EQ(ZanUIComponentFactory::create(&m_factory, m_display, m_input, m_queue, m_effects), S_OK);
     m_root = new ZanUIComponent(m_display);
     m_root->enableInput();
 }
@@ -16,6 +17,8 @@ void WidgetTestScene::SetUp()
 void WidgetTestScene::TearDown()
 {
     m_root->release();
+    // Background loads still queued are dropped.
+    m_queue->destroy();
     for (ZanUITexture* texture : m_images)
         EXPECT_EQ(TextureCache::getInstance()->release(texture), S_OK);
     m_factory->destroy();

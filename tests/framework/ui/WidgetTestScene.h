@@ -1,9 +1,10 @@
 // A scene for widget tests without GL: a display that only gives the window size (480 x 536), the input and
-// effect managers on the test clock, a factory, and images that are real textures of the display put into the
-// texture cache (they are never uploaded: nothing here draws).
+// effect managers on the test clock, a deferred call queue, a factory using them, and images that are real
+// textures of the display put into the texture cache (they are never uploaded: nothing here draws).
 #pragma once
 
 #include "TestClock.h"
+#include "framework/base/AsyncCallQueue.h"
 #include "framework/ui/FixedPoint.h"
 #include "framework/ui/TextureCache.h"
 #include "framework/ui/ZanUIComponent.h"
@@ -42,6 +43,7 @@ protected:
     ZanUIDisplay* m_display = nullptr;
     ZanUIInputManager* m_input = nullptr;
     ZanUIEffectManager* m_effects = nullptr;
+    AsyncCallQueue* m_queue = nullptr;
     ZanUIComponentFactory* m_factory = nullptr;
     ZanUIComponent* m_root = nullptr;
 

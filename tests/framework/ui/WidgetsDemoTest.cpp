@@ -23,6 +23,7 @@ constexpr int kFirstButtonY = 300;
 constexpr int kMiddleY = 400;
 constexpr int kSecondButtonY = 500;
 constexpr int kBackgroundY = 152;
+constexpr int kGalleryButtonY = 600;
 
 struct Colour {
     int red;
@@ -93,6 +94,21 @@ TEST_F(WidgetsDemoTest, ButtonsSwitchThePages)
     EXPECT_PRED1(bluish, pixel(kCentreX, kBackgroundY));
     tapAndWaitFor(kCentreX, kFirstButtonY, "page home shown");
     EXPECT_PRED1(greenish, pixel(kCentreX, kBackgroundY));
+    EXPECT_EQ(m_demo->finish(), 0);
+}
+
+TEST_F(WidgetsDemoTest, GalleryShowsTheSkinnedComponents)
+{
+    tapAndWaitFor(kCentreX, kGalleryButtonY, "page gallery shown");
+    // The text field's stretch-template box is light on the dark page.
+    Colour box = pixel(300, 430);
+    EXPECT_GT(box.red, 200) << box;
+    EXPECT_GT(box.green, 200) << box;
+    Colour page = pixel(264, 140);
+    EXPECT_LT(page.red, 80) << page;
+    EXPECT_LT(page.green, 80) << page;
+    tapAndWaitFor(370, 700, "page gallery-lists shown");
+    tapAndWaitFor(120, 698, "page home shown");
     EXPECT_EQ(m_demo->finish(), 0);
 }
 

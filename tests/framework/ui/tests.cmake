@@ -3,6 +3,7 @@ velmora_add_test(framework-ui-tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlTestDisplay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StretchTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureSizingTest.cpp
   LIBS velmora-framework-ui PkgConfig::PNG)

@@ -14,11 +14,14 @@ velmora_add_test(framework-widgets-tests SOURCES
   ${PROJECT_SOURCE_DIR}/tests/platform/present/PngImage.cpp
   LIBS velmora-framework-ui velmora-framework-host PkgConfig::PNG)
 
-# The demo: pages that slide and fade, switched by image buttons, on the main window class.
+# The demo: pages that slide and fade, switched by image buttons, on the main window class; its gallery page shows
+# one of every component (velmora-widgets-demo --gallery starts there).
 add_executable(velmora-widgets-demo
   ${CMAKE_CURRENT_LIST_DIR}/demo/DemoApplication.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo/DemoImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo/DemoPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demo/GalleryBoard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demo/GalleryListsBoard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo/WidgetsDemo.cpp)
-target_link_libraries(velmora-widgets-demo PRIVATE velmora-framework-host)
+target_link_libraries(velmora-widgets-demo PRIVATE velmora-framework-host velmora-framework-widgets)
 add_dependencies(framework-widgets-tests velmora-widgets-demo)

@@ -1,6 +1,7 @@
 // A program that shows the widgets at work as the main program would: it makes the main window of the main
 // window class (so the device screen shows it), runs the UI thread with the demo's pages and ends when the window
-// is closed or its standard input ends.
+// is closed or its standard input ends. With --gallery it starts on the gallery of components, with
+// --gallery-lists on its sheet of lists and bars.
 #include "DemoApplication.h"
 #include "framework/host/HostMessages.h"
 #include "framework/host/MainWindowHost.h"
@@ -9,6 +10,7 @@
 
 #include <platform/kernel.h>
 #include <platform/window.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -45,15 +47,19 @@ void closeAtEndOfInput(HWND window)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::string_view option = argc > 1 ? argv[1] : "";
+    int firstPage = option == "--gallery" ? DemoApplication::kFirstGallery
+        : option == "--gallery-lists"     ? DemoApplication::kFirstGalleryLists
+                                          : DemoApplication::kFirstHome;
     MainWindowHost* host = MainWindowHost::instance();
     if (FAILED(host->registerClasses(GetModuleHandleW(nullptr), kMainWindowClassName, kSecondClassName))) return 1;
     PanelInfo panel {};
     setPanelInfoPath(panel, kRecordPath);
     HWND window = host->createWindow(nullptr, &panel, kMainWindowClassName);
     if (window == nullptr) return 1;
-    DemoApplication application;
+    DemoApplication application(firstPage);
     host->setApplication(&application);
     closeAtEndOfInput(window);
     PostMessageW(window, kMessageStart, 0, 0);
