@@ -24,7 +24,8 @@ public:
     static constexpr DWORD kRepeatPeriod = 200;
     static constexpr LONG kDimmedAlpha = 26214;
 
-    // A button or image that cannot be made ends the construction there (see the class's README).
+    // A button or segment image that cannot be made ends the construction there: the slider is left without
+    // what follows (buttons, segments, input).
     VolumeSlider(ZanUIDisplay* display, ZanUIInputManager* input, ZanUIEffectManager* effects,
         ZanUIComponentFactory* factory);
 

@@ -3,6 +3,24 @@
 #include "music/playback/ZanEventWindow.h"
 
 #include <new>
+#include <string>
+
+namespace {
+
+// The library lives in the program's folder; a program outside the device looks at the device's top.
+std::wstring libraryPath()
+{
+    constexpr const wchar_t* kLibrary = L"ConcurrenceMgr.dll";
+    wchar_t program[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return kLibrary;
+    std::wstring path(program, length);
+    size_t separator = path.find_last_of(L'\\');
+    if (separator == std::wstring::npos) return kLibrary;
+    return path.substr(0, separator + 1) + kLibrary;
+}
+
+} // namespace
 
 ConcurrenceManagerClient* ConcurrenceManagerClient::s_instance = nullptr;
 
@@ -32,7 +50,7 @@ bool ConcurrenceManagerClient::load()
     if (HWND window = ZanEventWindow::getInstance()->getWindow()) {
         if (GetClassNameW(window, m_className, 128) == 0) return false;
     }
-    m_library = LoadLibraryW(L"ConcurrenceMgr.dll");
+    m_library = LoadLibraryW(libraryPath().c_str());
     if (!m_library) return false;
     m_isHigherPriorityExist
         = reinterpret_cast<IsHigherPriorityExist>(GetProcAddressW(m_library, L"gCMIsHigherPriorityAPExist"));

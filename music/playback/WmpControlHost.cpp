@@ -94,7 +94,6 @@ void WmpControlHost::run()
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (createControl()) {
-        m_created = true;
         while (m_running) {
             DWORD woken = MsgWaitForMultipleObjectsEx(1, &m_jobReady, kPumpInterval, QS_ALLINPUT, 0);
             if (woken == WAIT_OBJECT_0) {

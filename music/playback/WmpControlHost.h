@@ -40,7 +40,6 @@ private:
 
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_running { false };
-    std::atomic<bool> m_created { false };
     std::atomic<bool> m_stopping { false };
     HANDLE m_jobReady = nullptr;
     HANDLE m_jobDone = nullptr;

@@ -44,6 +44,11 @@ ZanID3Parser::ZanID3Parser(const BYTE* data, size_t size)
 {
 }
 
+ZanID3Parser::ZanID3Parser(ZanParserImpl& source)
+    : ZanParserImpl(source)
+{
+}
+
 HRESULT ZanID3Parser::parse(MediaTagInfo* record)
 {
     if (!canParse(record)) return E_INVALIDARG;

@@ -12,6 +12,8 @@ public:
 
     explicit ZanID3Parser(const wchar_t* path);
     ZanID3Parser(const BYTE* data, size_t size);
+    // Reads the tags of a file another parser holds open.
+    explicit ZanID3Parser(ZanParserImpl& source);
 
     // Status 0 when a tag was read, else 5.
     HRESULT parse(MediaTagInfo* record) override;

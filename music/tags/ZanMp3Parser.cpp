@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -127,7 +126,6 @@ HRESULT ZanMp3Parser::sampleFrames()
     // The tag at the start is no audio: counting it would lengthen the estimate by a cover picture's worth.
     ULONGLONG audioBytes = m_fileSize - std::min(tagLength, m_fileSize);
     m_bytesNotSampled = audioBytes - std::min(bytesRead, audioBytes);
-    close();
     return S_OK;
 }
 
@@ -137,6 +135,7 @@ HRESULT ZanMp3Parser::parse(MediaTagInfo* record)
     m_record = record;
     HRESULT result = sampleFrames();
     if (FAILED(result) || m_framesFound == 0 || m_frameBytes == 0) {
+        close();
         record->status = kTagStatusFailed;
         return E_FAIL;
     }
@@ -147,9 +146,9 @@ HRESULT ZanMp3Parser::parse(MediaTagInfo* record)
     record->sampleRate = m_sampleRate;
     record->dataRate = m_dataRate;
     record->fileSize = static_cast<DWORD>(std::min<ULONGLONG>(m_fileSize, std::numeric_limits<DWORD>::max()));
-    std::unique_ptr<ZanID3Parser> tags = inMemory() ? std::make_unique<ZanID3Parser>(memoryData(), memorySize())
-                                                    : std::make_unique<ZanID3Parser>(path().c_str());
-    tags->parse(record);
+    // The tags are read over the file still open from the sampling.
+    ZanID3Parser(*this).parse(record);
+    close();
     record->status = kTagStatusAudio;
     return result;
 }

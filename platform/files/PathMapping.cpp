@@ -112,7 +112,13 @@ std::optional<std::filesystem::path> hostPath(std::wstring_view devicePath, Path
     }
     std::optional<std::vector<std::wstring>> components = splitDevicePath(devicePath);
     if (!components) return std::nullopt;
+    // Nearly every path arrives in the case it is stored in: one look-up of the whole path then answers what the
+    // walk below would, which looks up every component and lists a folder on each miss.
     fs::path host = *root;
+    for (const std::wstring& component : *components)
+        host /= toUtf8(component);
+    if (entryExists(host)) return host;
+    host = *root;
     for (const std::wstring& component : *components)
         host = matchEntry(host, component);
     if (kind != PathKind::Program || components->empty() || entryExists(host)) return host;

@@ -2,8 +2,6 @@
 // or a move looks at the locks of a file and acts on them.
 #pragma once
 
-#include "files/UniqueFd.h"
-
 namespace velmora::platform {
 
 class ShareGuard {
@@ -14,7 +12,8 @@ public:
     ShareGuard& operator=(const ShareGuard&) = delete;
 
 private:
-    UniqueFd m_lockFile;
+    // The process's descriptor of the device's lock file while this guard holds its lock; -1 otherwise.
+    int m_lockedFile = -1;
 };
 
 }  // namespace velmora::platform

@@ -99,9 +99,20 @@ private:
         if (FT_Init_FreeType(&m_freetype) != 0) m_freetype = nullptr;
     }
 
+    // The installed fonts without the system's configuration files: no aliases or substitutions, so a family
+    // is found only under its own name (and the configuration parser's leaks stay out of the process).
+    static FcConfig* loadFontFolders()
+    {
+        FcConfig* config = FcConfigCreate();
+        if (config == nullptr) return nullptr;
+        for (const char* folder : { "/usr/share/fonts", "/usr/local/share/fonts" })
+            FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder));
+        return config;
+    }
+
     std::string matchFile(const std::string& family, bool bold, bool italic)
     {
-        if (m_fontconfig == nullptr) m_fontconfig = FcInitLoadConfigAndFonts();
+        if (m_fontconfig == nullptr) m_fontconfig = loadFontFolders();
         if (m_fontconfig == nullptr) return {};
         FcPattern* pattern = FcPatternCreate();
         if (pattern == nullptr) return {};
@@ -109,7 +120,6 @@ private:
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(m_fontconfig, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
         FcPattern* match = FcFontMatch(m_fontconfig, pattern, &result);
@@ -192,7 +202,17 @@ public:
     int advance(char32_t character) const override
     {
         std::lock_guard<std::mutex> guard(freetypeLock());
-        return loadLocked(character)->advance;
+        auto known = m_advances.find(character);
+        if (known != m_advances.end()) return known->second;
+        auto glyph = m_glyphs.find(character);
+        if (glyph != m_glyphs.end()) return glyph->second->advance;
+        // Measuring needs the hinted advance only, not the bitmap.
+        int advance = 0;
+        FT_Activate_Size(m_size);
+        if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, character), FT_LOAD_TARGET_MONO) == 0)
+            advance = static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+        m_advances.emplace(character, advance);
+        return advance;
     }
 
 private:
@@ -236,6 +256,7 @@ private:
     int m_strikeoutPosition = 0;
     int m_strikeoutThickness = 1;
     mutable std::unordered_map<char32_t, std::shared_ptr<const MonoGlyph>> m_glyphs;
+    mutable std::unordered_map<char32_t, int> m_advances;
 };
 
 std::string pinnedFile(Library& library, bool bold, bool italic)

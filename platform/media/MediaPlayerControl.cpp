@@ -1,5 +1,6 @@
 #include "media/MediaPlayerControl.h"
 
+#include "media/PlaybackStatus.h"
 #include "platform/device.h"
 #include "platform/dshow.h"
 #include "platform/window.h"
@@ -41,6 +42,7 @@ MediaPlayerControl::~MediaPlayerControl()
 {
     // The streaming threads end first; what they posted dies with the window.
     m_pipeline.reset();
+    PlaybackStatus::clear(this);
     if (m_window) DestroyWindow(m_window);
 }
 
@@ -58,9 +60,19 @@ LRESULT CALLBACK MediaPlayerControl::wndProc(HWND window, UINT message, WPARAM w
     return 0;
 }
 
+void MediaPlayerControl::publishStatus()
+{
+    if (!m_pipeline) return;
+    OAFilterState state = m_playState == wmppsPlaying ? State_Running
+        : m_playState == wmppsPaused                  ? State_Paused
+                                                      : State_Stopped;
+    PlaybackStatus::publish(this, {m_file, state, m_pipeline->position(), (m_volume - 100) * 100});
+}
+
 void MediaPlayerControl::setPlayState(WMPPlayState state)
 {
     m_playState = state;
+    publishStatus();
     VARIANTARG argument {};
     argument.vt = VT_I4;
     argument.lVal = state;
@@ -83,6 +95,7 @@ HRESULT MediaPlayerControl::put_URL(BSTR url)
         [window, media](LONG code) { PostMessageW(window, kPipelineEvent, static_cast<WPARAM>(code), media); });
     if (HRESULT result = pipeline->open(*file); FAILED(result)) return result;
     m_pipeline = std::move(pipeline);
+    m_file = *file;
     applyVolume();
     return play();
 }
@@ -116,6 +129,7 @@ HRESULT MediaPlayerControl::close()
 {
     if (!m_pipeline) return S_OK;
     m_pipeline.reset();
+    PlaybackStatus::clear(this);
     setPlayState(wmppsUndefined);
     return S_OK;
 }
@@ -159,6 +173,7 @@ HRESULT MediaPlayerControl::put_currentPosition(double seconds)
     HRESULT result = m_pipeline->seek(static_cast<LONGLONG>(seconds * 1e7));
     // Like the end of media, the resumed playback is told when the thread pumps next, not inside this call.
     if (SUCCEEDED(result) && m_playState == wmppsPlaying) PostMessageW(m_window, kPipelineEvent, kSeekCompleted, m_media);
+    publishStatus();
     return result;
 }
 
@@ -173,6 +188,7 @@ HRESULT MediaPlayerControl::put_volume(LONG volume)
 {
     m_volume = std::clamp<LONG>(volume, 0, 100);
     applyVolume();
+    publishStatus();
     return S_OK;
 }
 

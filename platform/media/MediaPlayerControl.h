@@ -43,10 +43,12 @@ private:
     static LRESULT CALLBACK wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void setPlayState(WMPPlayState state);
     void applyVolume();
+    void publishStatus();
 
     ConnectionPointList m_points;
     HWND m_window = nullptr;
     std::unique_ptr<MediaPipeline> m_pipeline;
+    std::filesystem::path m_file;
     WMPPlayState m_playState = wmppsUndefined;
     LONG m_volume = 100;
     // Numbers the media loaded, so that a late message of closed media is dropped.

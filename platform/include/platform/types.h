@@ -50,8 +50,13 @@ using HKEY = struct HKEY__*;
 using HWND = struct HWND__*;
 using HREGNOTIFY = HANDLE;
 
+// GLib defines the same truth values; either header may come first.
+#ifndef TRUE
 #define TRUE 1
+#endif
+#ifndef FALSE
 #define FALSE 0
+#endif
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define INFINITE 0xFFFFFFFFu
 #define MAX_PATH 260

@@ -49,6 +49,10 @@ TEST_P(ControlPlayerTest, FirstPlayLoadsThenSeeksInWholeSecondsAndReportsTheEndO
     LONG volume = 0;
     EXPECT_EQ(player->getVolume(&volume), S_OK);
     EXPECT_EQ(volume, -2500);
+    std::string status;
+    ASSERT_EQ(velmora::test::runDeviceTool({ "audio", "status" }, &status), 0);
+    EXPECT_NE(status.find(std::string(GetParam()) + "\nstate paused\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("\nvolume -2500\n"), std::string::npos) << status;
     EXPECT_EQ(player->setVolume(-20000), S_OK);
     EXPECT_EQ(player->getVolume(&volume), S_OK);
     EXPECT_EQ(volume, -10000) << "clamped";
@@ -114,6 +118,8 @@ TEST(WmpControlHostTest, StoppingWhileJobsWaitEndsThemAndLeavesNoThread)
     ASSERT_EQ(warmUp->start(), S_OK);
     warmUp->stop();
     delete warmUp;
+    // A thread whose handle was signalled may still be leaving the system for a moment.
+    std::this_thread::sleep_for(100ms);
     int before = threadCount();
     auto* host = new WmpControlHost();
     ASSERT_EQ(host->start(), S_OK);
@@ -138,7 +144,9 @@ TEST(WmpControlHostTest, StoppingWhileJobsWaitEndsThemAndLeavesNoThread)
     EXPECT_EQ(host->runJob(&late), E_FAIL) << "a job after the stop completes at once";
     delete host;
     EXPECT_EQ(failed, 1);
-    EXPECT_EQ(threadCount(), before);
+    auto limit = std::chrono::steady_clock::now() + 5s;
+    while (threadCount() > before && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+    EXPECT_LE(threadCount(), before) << "the media-control thread is gone";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "PlaybackFixture.h"
 
 #include "music/playback/GraphPlayer.h"
+#include "music/playback/ZanEventWindow.h"
 
 #include <chrono>
 #include <platform/dshow.h>
@@ -124,6 +125,28 @@ TEST_F(PlaybackFixture, APathWithoutADotPausesAndForgetsTheCurrentPlayer)
     player->getState(&state);
     EXPECT_EQ(state, MediaPlayer::Paused);
     m_engine->releasePlayer(player);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaybackFixture, PlatformNoticesReachTheCurrentPlayersCallbackUntilItIsReleased)
+{
+    RecordingCallback callback;
+    MediaPlayer* player = open(copyMedia("tone.wav"), callback);
+    ASSERT_NE(player, nullptr);
+    HWND window = ZanEventWindow::getInstance()->getWindow();
+    SendMessageW(window, GraphPlayer::kPlatformNoticeMessage, 42, 0);
+    ASSERT_EQ(callback.events.size(), 1u);
+    EXPECT_EQ(callback.events[0], std::make_pair(LONG(IZanMediaNotifyCallback::PlatformNotice), LONG_PTR(42)));
+    // A graph notice that names another player is not this player's end.
+    SendMessageW(window, MediaEngine::kEventsMessage, 0, 12345);
+    m_engine->processEvents();
+    EXPECT_EQ(callback.events.size(), 1u);
+    m_engine->releasePlayer(player);
+    SendMessageW(window, GraphPlayer::kPlatformNoticeMessage, 43, 0);
+    EXPECT_EQ(callback.events.size(), 1u);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ int RecordingCallback::count(LONG code) const
         std::count_if(events.begin(), events.end(), [code](const auto& event) { return event.first == code; }));
 }
 
-PlaybackFixture::PlaybackFixture()
+PlaybackFixture::PlaybackFixture(void (*prepare)(velmora::test::TempDevice&))
 {
     // One plugin registry for every test, primed by the "gst-registry" fixture.
     setenv("GST_REGISTRY", VELMORA_GST_REGISTRY, 1);
@@ -25,6 +25,7 @@ PlaybackFixture::PlaybackFixture()
     EXPECT_EQ(velmora::test::runDeviceTool({ "audio", "fake" }), 0);
     EXPECT_EQ(ZanEventWindow::getInstance()->create(), S_OK);
     registerSourceFilters({ L".wav", L".m4a", L".mp4", L".mp3", L".wma" });
+    if (prepare) prepare(m_device);
     EXPECT_EQ(MediaEngine::create(&m_engine), S_OK);
 }
 

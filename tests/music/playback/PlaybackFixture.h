@@ -20,7 +20,8 @@ public:
 
 class PlaybackFixture : public ::testing::Test {
 protected:
-    PlaybackFixture();
+    // prepare runs on the new device before the engine is made.
+    explicit PlaybackFixture(void (*prepare)(velmora::test::TempDevice&) = nullptr);
     ~PlaybackFixture() override;
 
     // Registers the platform's source filter for each extension under the platform's key.

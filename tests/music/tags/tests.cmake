@@ -10,6 +10,7 @@ velmora_add_test(music-tags-tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MediaTypeTableTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mp3ParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mp4ParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParserReadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveParserTest.cpp
   LIBS velmora-music-tags-test-support)
 target_compile_definitions(music-tags-tests PRIVATE VELMORA_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -250,9 +251,10 @@ protected:
         bool ended = waitUntil([&] { return logger.getState() == 3 && gpsAt(endLatitude, endLongitude); });
         EXPECT_TRUE(ended) << "state " << logger.getState();
         std::int32_t id = 0;
-        EXPECT_EQ(logger.getLogId(&id), S_OK);
+        bool open = logger.getLogId(&id) == S_OK;
+        EXPECT_TRUE(open) << "no log was opened";
         logger.stop();
-        return points(id);
+        return open ? points(id) : std::vector<TrackPoint> {};
     }
     static void expectDeadZoneKept(const std::vector<TrackPoint>& recorded, double deadzoneMetres)
     {
@@ -373,9 +375,11 @@ TEST_F(DriveRecordingTest, TheSameDriveThroughGpsdRecordsAlike)
     std::vector<Epoch> epochs = stopGoStop(2, 40, 36, 6);
     replay(writeDrive(epochs), 20);
     std::vector<TrackPoint> replayed = recordManually(kStartLatitude - 400 * kMetre, kStartLongitude);
+    ASSERT_GE(replayed.size(), 10u);
 
     // gpsd reads the same sentences from a pseudo-terminal, as from a receiver on a serial line.
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Never blocks: a fix that gpsd has not read in time is dropped, as a serial line would lose it.
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
@@ -400,7 +404,7 @@ TEST_F(DriveRecordingTest, TheSameDriveThroughGpsdRecordsAlike)
         for (size_t index = 0; feeding; ++index) {
             if (index < standing && gpsAt(kStartLatitude, kStartLongitude)) index = standing;
             const std::string& fix = fixes[std::min(index, fixes.size() - 1)];
-            if (write(master, fix.data(), fix.size()) < 0) return;
+            if (write(master, fix.data(), fix.size()) < 0 && errno != EAGAIN) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
     });
@@ -410,7 +414,7 @@ TEST_F(DriveRecordingTest, TheSameDriveThroughGpsdRecordsAlike)
     close(master);
 
     // gpsd reports by its own cycle, so the points are compared loosely.
-    ASSERT_GE(throughGpsd.size(), replayed.size() / 2);
+    ASSERT_GE(throughGpsd.size(), std::max<size_t>(replayed.size() / 2, 1));
     EXPECT_LE(throughGpsd.size(), replayed.size() + 5);
     EXPECT_LT(metresBetween(throughGpsd.front(), replayed.front()), 15);
     EXPECT_LT(metresBetween(throughGpsd.back(), replayed.back()), 15);
