@@ -1,25 +1,11 @@
 #include "framework/base/MemoryStream.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace {
-
-class StreamLock {
-public:
-    explicit StreamLock(CRITICAL_SECTION& lock)
-        : m_lock(lock)
-    {
-        EnterCriticalSection(&m_lock);
-    }
-    ~StreamLock() { LeaveCriticalSection(&m_lock); }
-    StreamLock(const StreamLock&) = delete;
-    StreamLock& operator=(const StreamLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_lock;
-};
 
 } // namespace
 
@@ -49,7 +35,7 @@ HRESULT MemoryStream::setBuffer(const void* data, ULONG size, bool ownsBuffer)
 {
     m_ownsBuffer = ownsBuffer;
     if (data == nullptr) return E_FAIL;
-    StreamLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     m_data = static_cast<const BYTE*>(data);
     m_size = size;
     return S_OK;
@@ -57,7 +43,7 @@ HRESULT MemoryStream::setBuffer(const void* data, ULONG size, bool ownsBuffer)
 
 HRESULT MemoryStream::Read(void* buffer, ULONG count, ULONG* countRead)
 {
-    StreamLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (countRead) *countRead = 0;
     if (m_data == nullptr) return E_FAIL;
     ULONG transferred = std::min(count, m_size - m_position);
@@ -70,7 +56,7 @@ HRESULT MemoryStream::Read(void* buffer, ULONG count, ULONG* countRead)
 
 HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition)
 {
-    StreamLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     auto offset = static_cast<ULONG>(move.u.LowPart);
     ULONG position;
     switch (origin) {
@@ -94,7 +80,7 @@ HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* new
 
 HRESULT MemoryStream::close()
 {
-    StreamLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (m_ownsBuffer) {
         delete[] m_data;
         m_data = nullptr;

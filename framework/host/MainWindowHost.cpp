@@ -2,7 +2,7 @@
 
 #include "framework/base/InstallFolder.h"
 #include "framework/base/ThreadManager.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/host/FrameLoop.h"
 #include "framework/host/HostMessages.h"
 #include "framework/host/KeyMarker.h"

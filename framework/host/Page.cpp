@@ -1,6 +1,6 @@
 #include "framework/host/Page.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/host/PageManager.h"
 #include "framework/ui/FixedPoint.h"
 #include "framework/ui/ZanUIDisplay.h"

@@ -1,6 +1,6 @@
 #include "framework/host/PageManager.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 PageManager::PageManager()
 {

@@ -1,7 +1,7 @@
 #include "framework/host/SoftKeyBar.h"
 
 #include "framework/base/InstallFolder.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/host/HostMessages.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "framework/host/ZanPowerControl.h"
 
 #include "framework/base/ThreadManager.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 #include <platform/power.h>

@@ -1,7 +1,7 @@
 #include "framework/ui/StretchTemplate.h"
 
 #include "framework/base/FileStream.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/FixedPoint.h"
 #include "framework/ui/TexturePixels.h"
 #include "framework/ui/TextureSizing.h"

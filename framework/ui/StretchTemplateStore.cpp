@@ -2,7 +2,7 @@
 
 #include "framework/base/FileStream.h"
 #include "framework/base/TextConversion.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/StretchTemplate.h"
 
 #include <new>

@@ -1,6 +1,6 @@
 #include "framework/ui/TextureCache.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/ZanUITexture.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "framework/base/HTTPConnection.h"
 #include "framework/base/MemoryStream.h"
 #include "framework/base/NetworkStatus.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/StretchTemplateStore.h"
 #include "framework/ui/TextureCache.h"
 #include "framework/ui/ZanUIComponentRequest.h"

@@ -1,6 +1,6 @@
 #include "framework/ui/ZanUIEffectManager.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/TickTime.h"
 #include "framework/ui/ZanUIInterpolationEffect.h"
 #include "framework/ui/ZanUITimerEffect.h"

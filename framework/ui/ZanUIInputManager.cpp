@@ -1,6 +1,6 @@
 #include "framework/ui/ZanUIInputManager.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/TickTime.h"
 
 #include <algorithm>

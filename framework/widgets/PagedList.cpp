@@ -1,6 +1,6 @@
 #include "framework/widgets/PagedList.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/ui/ZanUIInputManager.h"
 
 #include <algorithm>

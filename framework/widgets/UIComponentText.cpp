@@ -1,6 +1,6 @@
 #include "framework/widgets/UIComponentText.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "framework/host/UISystem.h"
 #include "framework/ui/ZanUIDisplay.h"
 #include "framework/ui/ZanUINodeSprite.h"

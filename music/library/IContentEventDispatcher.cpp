@@ -1,6 +1,6 @@
 #include "music/library/IContentEventDispatcher.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "music/library/MusicState.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "music/library/LibraryFiles.h"
 #include "services/device/KivoSettings.h"
 

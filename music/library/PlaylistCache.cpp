@@ -1,7 +1,7 @@
 #include "music/library/PlaylistCache.h"
 
 #include "framework/base/BackgroundMgrRegistry.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "music/library/LibraryFiles.h"
 #include "music/library/PlaylistRegistry.h"
 #include "music/tags/MediaPaths.h"

@@ -1,6 +1,6 @@
 #include "music/library/PlaylistRegistry.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 #include "music/tags/MediaPaths.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "music/playback/EventWindowListenerList.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 

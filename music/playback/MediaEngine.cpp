@@ -1,4 +1,5 @@
 #include "music/playback/MediaEngine.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include "music/playback/ConcurrenceManagerClient.h"
 #include "music/playback/GraphPlayer.h"
@@ -17,21 +18,6 @@ namespace {
 constexpr DWORD kMaximumName = 260;
 
 // Holds the engine's lock for a scope.
-class EngineLock {
-public:
-    explicit EngineLock(CRITICAL_SECTION& section)
-        : m_section(section)
-    {
-        EnterCriticalSection(&m_section);
-    }
-    ~EngineLock() { LeaveCriticalSection(&m_section); }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
-
 } // namespace
 
 MediaEngine::MediaEngine()
@@ -147,7 +133,7 @@ HRESULT MediaEngine::openFile(IZanMediaNotifyCallback* callback, const std::wstr
         releasePlayer(made);
         return result;
     }
-    EngineLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     m_player = made;
     m_callback = callback;
     m_noticeSource = made->getKind() == MediaPlayer::GraphKind ? reinterpret_cast<LPARAM>(made) : 0;
@@ -176,7 +162,7 @@ HRESULT MediaEngine::openWithPlayer(MediaPlayer* player, const std::wstring& pat
 
 HRESULT MediaEngine::releasePlayer(MediaPlayer*& player)
 {
-    EngineLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (!player) return S_FALSE;
     if (player == m_player) {
         m_player = nullptr;
@@ -196,7 +182,7 @@ void MediaEngine::onWindowMessage(UINT message, WPARAM, LPARAM lParam)
 HRESULT MediaEngine::processEvents()
 {
     if (!m_eventsPending.exchange(false)) return S_OK;
-    EngineLock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (!m_player) return S_OK;
     bool ended = m_player->getKind() == MediaPlayer::GraphKind ? static_cast<GraphPlayer*>(m_player)->takeEndOfMedia()
                                                                 : true;
@@ -209,7 +195,7 @@ HRESULT MediaEngine::destroy()
     ZanEventWindow::getInstance()->removeListener(kEventsMessage, this);
     m_eventsPending = false;
     {
-        EngineLock lock(m_lock);
+        CriticalSectionLock lock(m_lock);
         if (m_player) {
             m_player->destroy();
             m_player = nullptr;

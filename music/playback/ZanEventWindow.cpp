@@ -1,6 +1,6 @@
 #include "music/playback/ZanEventWindow.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 ZanEventWindow* ZanEventWindow::s_instance = nullptr;
 

@@ -7,6 +7,7 @@
 #include "platform/power.h"
 #include "platform/registry.h"
 #include "power/MessageQueueObject.h"
+#include "registry/WritableKey.h"
 
 #include <cctype>
 #include <cinttypes>
@@ -24,54 +25,6 @@ constexpr wchar_t kStereoAudioKey[] = L"Software\\Microsoft\\Bluetooth\\A2DP\\De
 constexpr wchar_t kAudioGatewayKey[] = L"Software\\Microsoft\\Bluetooth\\AudioGateway\\Devices\\1";
 constexpr DWORD kRemoteKeyMessageSize = 24;
 constexpr BT_ADDR kLargestAddress = 0xFFFFFFFFFFFFull;
-
-class Key {
-public:
-    explicit Key(const std::wstring& path)
-    {
-        m_result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-            KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr);
-        if (m_result != ERROR_SUCCESS) m_key = nullptr;
-    }
-    ~Key()
-    {
-        if (m_key) RegCloseKey(m_key);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-
-    DWORD readDword(const wchar_t* name) const
-    {
-        DWORD type = 0;
-        DWORD value = 0;
-        DWORD size = sizeof value;
-        if (!m_key || RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS
-            || type != REG_DWORD || size != sizeof value)
-            return 0;
-        return value;
-    }
-    bool write(const wchar_t* name, DWORD type, const void* data, DWORD size)
-    {
-        return done(m_key ? RegSetValueExW(m_key, name, 0, type, static_cast<const BYTE*>(data), size) : m_result);
-    }
-    bool remove(const wchar_t* name)
-    {
-        if (!m_key) return done(m_result);
-        LONG result = RegDeleteValueW(m_key, name);
-        return done(result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result);
-    }
-
-private:
-    static bool done(LONG result)
-    {
-        if (result == ERROR_SUCCESS) return true;
-        SetLastError(static_cast<DWORD>(result));
-        return false;
-    }
-
-    HKEY m_key = nullptr;
-    LONG m_result;
-};
 
 std::wstring deviceKey(BT_ADDR address)
 {
@@ -129,7 +82,7 @@ std::optional<BT_ADDR> parseBluetoothAddress(const std::string& text)
 
 bool setBluetoothState(DWORD flags)
 {
-    Key key(kHardwareKey);
+    WritableKey key(HKEY_LOCAL_MACHINE, kHardwareKey);
     DWORD previous = key.readDword(kStateValue);
     if (!key.write(kStateValue, REG_DWORD, &flags, sizeof flags)) return false;
     if (previous != flags) sendConnectionEvent((flags & ~previous) != 0 ? BTE_CONNECTION : BTE_DISCONNECTION, 0);
@@ -138,7 +91,7 @@ bool setBluetoothState(DWORD flags)
 
 bool setBluetoothDevice(BluetoothProfile profile, const std::optional<BluetoothDevice>& device)
 {
-    Key key(profile == BluetoothProfile::StereoAudio ? kStereoAudioKey : kAudioGatewayKey);
+    WritableKey key(HKEY_LOCAL_MACHINE, profile == BluetoothProfile::StereoAudio ? kStereoAudioKey : kAudioGatewayKey);
     if (!device) {
         if (!key.remove(L"Address")) return false;
         sendConnectionEvent(BTE_DISCONNECTION, 0);
@@ -149,7 +102,7 @@ bool setBluetoothDevice(BluetoothProfile profile, const std::optional<BluetoothD
         return false;
     }
     // The name first: a watcher that hears of the new address finds its name.
-    Key named(deviceKey(device->address));
+    WritableKey named(HKEY_LOCAL_MACHINE, deviceKey(device->address).c_str());
     std::vector<BYTE> name = registryStringBytes(device->name);
     if (!named.write(L"name", REG_SZ, name.data(), static_cast<DWORD>(name.size()))) return false;
     ULONGLONG address = device->address;

@@ -16,12 +16,7 @@ const char* const Usage
       "  audio status             the setting, and the file the media back-end plays now: its state,\n"
       "                           position (100-ns units) and volume (hundredths of a decibel)\n";
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 int run(const CommandContext& context)
 {

@@ -33,12 +33,7 @@ const KeyName kKeys[] = { { "volume-up", 65 }, { "volume-down", 66 }, { "mute", 
     { "pause", 70 }, { "record", 71 }, { "rewind", 72 }, { "fast-forward", 73 }, { "eject", 74 }, { "forward", 75 },
     { "backward", 76 } };
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 int done(bool succeeded, const char* what)
 {

@@ -29,12 +29,7 @@ const char* const Usage
 
 const char* const kKindNames[] = { "missed", "incoming", "outgoing" };
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 int done(bool succeeded, const char* what)
 {

@@ -22,12 +22,7 @@ const char* const Usage
       "                           content (empty without DIR)\n"
       "  card remove              remove the storage card: its folder and everything in it vanish\n";
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 // A folder of the device's hidden state, on the same file system as the card, for the one-step rename.
 fs::path stagingFolder(const CommandContext& context, const char* what)

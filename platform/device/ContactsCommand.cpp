@@ -14,12 +14,7 @@ namespace {
 const char* const Usage = "  contacts import FILE...   add the vCards (2.1, 3.0, 4.0) of the files to the contacts\n"
                           "  contacts list             one line per contact: object id, names and numbers\n";
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 int importFiles(const std::vector<std::string>& files)
 {

@@ -38,6 +38,13 @@ int fail(const std::string& message)
     return 2;
 }
 
+int failWithUsage(const std::string& message, const char* usage)
+{
+    fail(message);
+    std::fprintf(stderr, "usage:\n%s", usage);
+    return 2;
+}
+
 bool requireDevice(const CommandContext& context)
 {
     if (context.device.empty()) {

@@ -36,6 +36,8 @@ private:
 
 // Prints "velmora-device: MESSAGE" to standard error and returns the exit code for a bad request (2).
 int fail(const std::string& message);
+// fail, followed by the command's usage lines.
+int failWithUsage(const std::string& message, const char* usage);
 // A command needs a device that exists: prints a clear error and returns false otherwise.
 bool requireDevice(const CommandContext& context);
 

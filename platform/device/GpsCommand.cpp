@@ -30,12 +30,7 @@ const char* const Usage
 
 constexpr double s_longestWatch = 86400;
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 std::optional<double> number(const std::string& text)
 {

@@ -24,12 +24,7 @@ const char* const Usage
       "  power timeouts BATTERY EXTERNAL WAKEUP\n"
       "                           the idle time-outs in seconds (0: never, at most 86400)\n";
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 std::optional<bool> onOff(const std::string& text)
 {

@@ -52,12 +52,7 @@ private:
     HKEY m_key = nullptr;
 };
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 // Reports a registry failure: 1 for what does not exist or cannot be read, with a clear reason.
 int registryFailure(LONG error, const std::string& what, const CommandContext& context)

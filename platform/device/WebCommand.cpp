@@ -19,12 +19,7 @@ const wchar_t* const Value = L"Host";
 const char* const Usage = "  web host [URL|none]      show, set or clear the map service's host: an http or https\n"
                           "                           URL without a path, such as http://127.0.0.1:8080\n";
 
-int badRequest(const std::string& message)
-{
-    fail(message);
-    std::fprintf(stderr, "usage:\n%s", Usage);
-    return 2;
-}
+int badRequest(const std::string& message) { return failWithUsage(message, Usage); }
 
 bool isHostCharacter(char c)
 {

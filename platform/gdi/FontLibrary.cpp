@@ -1,4 +1,5 @@
 #include "gdi/FontLibrary.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +26,6 @@ std::mutex& freetypeLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-std::string toUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wide : text) {
-        auto c = static_cast<char32_t>(wide);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 int roundToInt(double value) { return static_cast<int>(std::lround(value)); }
@@ -275,7 +251,7 @@ std::shared_ptr<SizedFace> openFace(const std::wstring& name, bool bold, bool it
     cellHeight = std::clamp(cellHeight, 1, kLargestCell);
     std::unique_lock<std::mutex> guard(freetypeLock());
     Library& library = Library::get();
-    std::string family = toUtf8(name);
+    std::string family = velmora::platform::toUtf8(name);
     std::string file;
     if (!family.empty() && FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
                                reinterpret_cast<const FcChar8*>("Tahoma")) != 0)

@@ -1,7 +1,7 @@
 #include "services/device/BluetoothMonitor.h"
 
 #include "framework/base/ThreadManager.h"
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "services/location/GPS.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include "framework/base/ThreadManager.h"
 #include "framework/host/ZanPowerControl.h"
@@ -16,21 +17,6 @@ constexpr float s_highestHdop = 50.0f;
 constexpr double s_radiansPerDegree = 0.0174532925;
 constexpr double s_earthDiameterKm = 12742.02;
 constexpr DWORD s_fixBits = GPS_VALID_LATITUDE | GPS_VALID_LONGITUDE | GPS_VALID_HORIZONTAL_DILUTION_OF_PRECISION;
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& section)
-        : m_section(section)
-    {
-        EnterCriticalSection(&m_section);
-    }
-    ~Lock() { LeaveCriticalSection(&m_section); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
 
 HANDLE autoResetEvent()
 {
@@ -62,7 +48,7 @@ GPS::GPS(ZanPowerControl* powerControl, GPSConfig config, IGPSDevice* device)
 GPS::~GPS()
 {
     {
-        Lock lock(m_startLock);
+        CriticalSectionLock lock(m_startLock);
         m_startCount = 0;
         if (m_thread != nullptr) {
             SetEvent(m_stopEvent);
@@ -90,7 +76,7 @@ HRESULT GPS::start()
     bool reader = onReaderThread();
     for (;;) {
         if (!reader) reapEndingThread();
-        Lock lock(m_startLock);
+        CriticalSectionLock lock(m_startLock);
         if (m_startCount > 0 || m_thread != nullptr) {
             ++m_startCount;
             return S_OK;
@@ -117,7 +103,7 @@ void GPS::stop()
 {
     bool reap = false;
     {
-        Lock lock(m_startLock);
+        CriticalSectionLock lock(m_startLock);
         if (m_startCount <= 0) return;
         --m_startCount;
         if (m_startCount == 0 && m_thread != nullptr) {
@@ -147,16 +133,16 @@ HRESULT GPS::startReader()
 
 void GPS::reapEndingThread()
 {
-    Lock reapLock(m_reapLock);
+    CriticalSectionLock reapLock(m_reapLock);
     IZanThread* ending = nullptr;
     {
-        Lock lock(m_startLock);
+        CriticalSectionLock lock(m_startLock);
         ending = m_endingThread;
         m_reaping = ending != nullptr;
     }
     if (ending == nullptr) return;
     ThreadManager::instance()->stopThread(&ending);
-    Lock lock(m_startLock);
+    CriticalSectionLock lock(m_startLock);
     m_endingThread = nullptr;
     m_reaping = false;
     if (m_startCount > 0 && m_thread == nullptr && FAILED(startReader())) m_startCount = 0;
@@ -203,7 +189,7 @@ void GPS::readPosition()
     position.dwSize = sizeof(position);
     if (m_device->getPosition(&position, 0, 0) != ERROR_SUCCESS) return;
     {
-        Lock lock(m_positionLock);
+        CriticalSectionLock lock(m_positionLock);
         m_position = position;
     }
     notifyListeners();
@@ -213,7 +199,7 @@ void GPS::readPosition()
 // left the set meanwhile.
 void GPS::notifyListeners()
 {
-    Lock lock(m_listenerLock);
+    CriticalSectionLock lock(m_listenerLock);
     std::vector<IGPSStateListener*> walk = m_listeners;
     for (IGPSStateListener* listener : walk) {
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) continue;
@@ -223,20 +209,20 @@ void GPS::notifyListeners()
 
 void GPS::addStateListener(IGPSStateListener* listener)
 {
-    Lock lock(m_listenerLock);
+    CriticalSectionLock lock(m_listenerLock);
     if (listener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) return;
     m_listeners.push_back(listener);
 }
 
 void GPS::removeStateListener(IGPSStateListener* listener)
 {
-    Lock lock(m_listenerLock);
+    CriticalSectionLock lock(m_listenerLock);
     std::erase(m_listeners, listener);
 }
 
 HRESULT GPS::getPosition(double* latitude, double* longitude, float* speedKmh)
 {
-    Lock lock(m_positionLock);
+    CriticalSectionLock lock(m_positionLock);
     if ((m_position.dwValidFields & s_fixBits) != s_fixBits) return E_FAIL;
     if (m_position.flHorizontalDilutionOfPrecision > m_config.maxHdop) return E_FAIL;
     if (latitude != nullptr) *latitude = m_position.dblLatitude;
@@ -249,7 +235,7 @@ HRESULT GPS::getPosition(double* latitude, double* longitude, float* speedKmh)
 
 HRESULT GPS::getSpeed(float* speed)
 {
-    Lock lock(m_positionLock);
+    CriticalSectionLock lock(m_positionLock);
     if ((m_position.dwValidFields & GPS_VALID_SPEED) == 0 || speed == nullptr) return E_FAIL;
     *speed = m_position.flSpeed * (m_config.useMiles != 0 ? s_mphPerKnot : s_kmhPerKnot);
     return S_OK;
@@ -257,7 +243,7 @@ HRESULT GPS::getSpeed(float* speed)
 
 float GPS::getHdop()
 {
-    Lock lock(m_positionLock);
+    CriticalSectionLock lock(m_positionLock);
     if ((m_position.dwValidFields & GPS_VALID_HORIZONTAL_DILUTION_OF_PRECISION) == 0) return s_highestHdop;
     return std::clamp(m_position.flHorizontalDilutionOfPrecision, s_lowestHdop, s_highestHdop);
 }

@@ -1,4 +1,5 @@
 #include "services/location/NightModeManager.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include "framework/base/BackgroundMgrRegistry.h"
 #include "framework/base/RegistryAccess.h"
@@ -16,21 +17,6 @@ namespace {
 
 constexpr int s_sharedJobKind = 0;
 constexpr std::int32_t s_jobArgument = 1000;
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& section)
-        : m_section(section)
-    {
-        EnterCriticalSection(&m_section);
-    }
-    ~Lock() { LeaveCriticalSection(&m_section); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
 
 // Tick counts wrap after 49.7 days; the signed difference keeps "due" right across the wrap.
 bool isDue(DWORD now, DWORD when)
@@ -76,7 +62,7 @@ NightModeManager::~NightModeManager()
 {
     bool enabled = false;
     {
-        Lock lock(m_lock);
+        CriticalSectionLock lock(m_lock);
         enabled = m_enabled;
         m_enabled = false;
         m_listeners.clear();
@@ -107,7 +93,7 @@ void NightModeManager::stopHeldGps()
 void NightModeManager::setEnabled(bool enabled)
 {
     if (enabled) {
-        Lock lock(m_lock);
+        CriticalSectionLock lock(m_lock);
         if (m_enabled) return;
         if (!startGps()) return;
         if (submitJob(s_sharedJobKind, this, s_jobArgument, RunIntervalMs) != 1) {
@@ -119,14 +105,14 @@ void NightModeManager::setEnabled(bool enabled)
         return;
     }
     {
-        Lock lock(m_lock);
+        CriticalSectionLock lock(m_lock);
         if (!m_enabled) return;
         m_enabled = false;
     }
     // The lock is free while waiting for a running run, which takes it to tell its listeners.
     cancelJob(this);
     stopHeldGps();
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (m_night) {
         m_night = false;
         tellListeners(false);
@@ -135,19 +121,19 @@ void NightModeManager::setEnabled(bool enabled)
 
 bool NightModeManager::isEnabled()
 {
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     return m_enabled;
 }
 
 bool NightModeManager::isNight()
 {
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     return m_night;
 }
 
 void NightModeManager::forceDay()
 {
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     m_night = false;
     m_nextDecision = GetTickCount() + DecisionIntervalMs;
     tellListeners(false);
@@ -156,7 +142,7 @@ void NightModeManager::forceDay()
 void NightModeManager::addListener(INightModeListener* listener)
 {
     if (listener == nullptr) return;
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
@@ -194,7 +180,7 @@ HRESULT NightModeManager::run(bool*, BackgroundMgr::JobHelper*)
     DWORD now = GetTickCount();
     bool computeSun = false;
     {
-        Lock lock(m_lock);
+        CriticalSectionLock lock(m_lock);
         computeSun = !m_sunTimesValid || isDue(now, m_nextSunComputation);
     }
     if (computeSun) {
@@ -206,7 +192,7 @@ HRESULT NightModeManager::run(bool*, BackgroundMgr::JobHelper*)
             GetLocalTime(&today);
             SunTimes times = computeSunTimes(today.wYear, today.wMonth, today.wDay, longitude, latitude);
             {
-                Lock lock(m_lock);
+                CriticalSectionLock lock(m_lock);
                 if (!m_sunTimesValid) m_nextDecision = now + DecisionIntervalMs;
                 m_nextSunComputation = now + SunComputationIntervalMs;
                 m_sunTimesValid = true;
@@ -217,7 +203,7 @@ HRESULT NightModeManager::run(bool*, BackgroundMgr::JobHelper*)
             stopHeldGps();
         }
     }
-    Lock lock(m_lock);
+    CriticalSectionLock lock(m_lock);
     if (m_sunTimesValid && isDue(now, m_nextDecision)) decide(now);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "services/phone/CallLog.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <platform/phone.h>
 

@@ -1,6 +1,6 @@
 #include "services/phone/PhoneStateMonitor.h"
 
-#include "framework/host/CriticalSectionLock.h"
+#include "framework/base/CriticalSectionLock.h"
 
 #include <algorithm>
 #include <cstring>
