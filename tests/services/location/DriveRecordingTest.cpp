@@ -70,11 +70,11 @@ std::string nmeaDrive(const std::vector<Epoch>& epochs)
     std::string log;
     int second = 8 * 3600;
     for (const Epoch& epoch : epochs) {
-        char stamp[16];
+        char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%02d%02d%02d.00", second / 3600, second / 60 % 60, second % 60);
         std::string position = nmeaAngle(kStartLatitude - epoch.metresSouth * kMetre, 2) + ",N,"
             + nmeaAngle(kStartLongitude, 3) + ",E";
-        char knots[16];
+        char knots[32];
         std::snprintf(knots, sizeof knots, "%.2f", epoch.kmh / 1.852);
         log += nmeaSentence("GPRMC," + std::string(stamp) + ",A," + position + "," + knots + ",180.0,120626,,,A") + "\r\n";
         log += nmeaSentence("GPGGA," + std::string(stamp) + "," + position + ",1,08,0.9,519.0,M,47.0,M,,") + "\r\n";
