@@ -70,6 +70,8 @@ public:
     // UI thread: puts a background request's textures into its component if the component (and the factory)
     // still exists, then deletes the request.
     static void completeHandOver(ZanUIComponentRequest* request);
+    // A background request that will never reach the UI thread: its entry goes, then the request.
+    static void discardHandOver(ZanUIComponentRequest* request);
 
     // Every component says so as it goes: a request waiting for the UI thread is then dropped, not applied to
     // freed memory.

@@ -58,7 +58,10 @@ public:
         : m_request(request)
     {
     }
-    ~HandOver() override { delete m_request; }
+    ~HandOver() override
+    {
+        if (m_request) ZanUIComponentFactory::discardHandOver(m_request);
+    }
 
     void onEffectEvent(int event, ZanUIEffect* effect) override
     {
@@ -264,7 +267,7 @@ HRESULT ZanUIComponentFactory::runRequest(ZanUIComponentRequest* request)
     }
     auto* handOver = new (std::nothrow) HandOver(request);
     if (handOver == nullptr) {
-        delete request;
+        discardHandOver(request);
         return S_OK;
     }
     ZanUIInterpolationEffect* effect = nullptr;
@@ -282,6 +285,12 @@ void ZanUIComponentFactory::completeHandOver(ZanUIComponentRequest* request)
 {
     // The factory's destroy takes its entries out too, so a listed request has a live factory.
     if (takeHandOver(request)) request->factory->applyRequest(request);
+    delete request;
+}
+
+void ZanUIComponentFactory::discardHandOver(ZanUIComponentRequest* request)
+{
+    takeHandOver(request);
     delete request;
 }
 

@@ -68,6 +68,11 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
         std::lock_guard<std::mutex> guard(context->lock);
         face = faceOf(*context);
     }
+    // Only a machine without the pinned font files has no face at all.
+    if (!face) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     long total = 0;
     int fitting = 0;
     for (int i = 0; i < count; ++i) {
@@ -97,6 +102,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* clip, LPCWSTR t
     }
     std::lock_guard<std::mutex> guard(context->lock);
     std::shared_ptr<SizedFace> face = faceOf(*context);
+    if (!face || !context->bitmap) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     GdiBitmap& bitmap = *context->bitmap;
     WORD pixel = pixelOf(context->textColour);
     LONG baseline = y + face->ascent();

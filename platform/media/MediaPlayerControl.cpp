@@ -169,7 +169,8 @@ HRESULT MediaPlayerControl::get_currentPosition(double* seconds)
 HRESULT MediaPlayerControl::put_currentPosition(double seconds)
 {
     if (!m_pipeline) return S_FALSE;
-    if (!(seconds >= 0)) return E_INVALIDARG;
+    // Past about 29,000 years the position would not fit in 100-ns units.
+    if (!(seconds >= 0) || !(seconds < 9.2e11)) return E_INVALIDARG;
     HRESULT result = m_pipeline->seek(static_cast<LONGLONG>(seconds * 1e7));
     // Like the end of media, the resumed playback is told when the thread pumps next, not inside this call.
     if (SUCCEEDED(result) && m_playState == wmppsPlaying) PostMessageW(m_window, kPipelineEvent, kSeekCompleted, m_media);

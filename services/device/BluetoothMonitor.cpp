@@ -218,13 +218,14 @@ void BluetoothMonitor::stop()
         m_listeners.clear();
     }
     stopThread();
-    if (m_winsockStarted) WSACleanup();
-    m_winsockStarted = false;
-    // Closing waits for a callback that is running, so none is left once this returns.
+    // Closing waits for a callback that is running, so none is left once this returns; a running one may still
+    // look a device up, so the socket layer ends after them.
     for (HREGNOTIFY& notification : m_notifications) {
         if (notification) RegistryCloseNotification(notification);
         notification = nullptr;
     }
+    if (m_winsockStarted) WSACleanup();
+    m_winsockStarted = false;
     if (m_avrcpQueue) CloseMsgQueue(m_avrcpQueue);
     if (m_bluetoothNotifications) StopBluetoothNotifications(m_bluetoothNotifications);
     if (m_eventQueue) CloseMsgQueue(m_eventQueue);

@@ -100,9 +100,19 @@ void PhoneStateMonitor::removeListener(IPhoneCallListener* listener)
             last = m_listeners.empty();
         }
         if (last && g_instance == this) g_instance = nullptr;
+        if (last && m_dispatchThread == GetCurrentThreadId()) {
+            // Left from within a callback: the callback still holds the monitor's lock, so it ends the monitor.
+            m_deleteAfterCallback = true;
+            return;
+        }
     }
     // Closing waits for a callback that is running or waiting for the lock, so none is left when it is deleted.
     if (last) delete this;
+}
+
+void PhoneStateMonitor::endCallback(PhoneStateMonitor* monitor)
+{
+    if (monitor->m_deleteAfterCallback) delete monitor;
 }
 
 void PhoneStateMonitor::onCallingChanged(HREGNOTIFY, DWORD_PTR context, const PBYTE data, const UINT size)
@@ -110,30 +120,38 @@ void PhoneStateMonitor::onCallingChanged(HREGNOTIFY, DWORD_PTR context, const PB
     PhoneStateMonitor* monitor = monitorOf(context);
     if (valueOf(data, size) & kCallingBit) {
         monitor->dispatch(OutgoingCall, true);
-        return;
+    } else {
+        CriticalSectionLock hold(monitor->m_lock);
+        // A call given up before it was connected ends here; a connected one ends with the talking bit.
+        if (!monitor->m_inCall) monitor->dispatch(CallEnded, false);
     }
-    CriticalSectionLock hold(monitor->m_lock);
-    // A call given up before it was connected ends here; a connected one ends with the talking bit.
-    if (!monitor->m_inCall) monitor->dispatch(CallEnded, false);
+    endCallback(monitor);
 }
 
 void PhoneStateMonitor::onRingingChanged(HREGNOTIFY, DWORD_PTR context, const PBYTE data, const UINT size)
 {
-    if (valueOf(data, size) & kRingingBit) monitorOf(context)->dispatch(IncomingCall, true);
+    PhoneStateMonitor* monitor = monitorOf(context);
+    if (valueOf(data, size) & kRingingBit) monitor->dispatch(IncomingCall, true);
+    endCallback(monitor);
 }
 
 void PhoneStateMonitor::onMissedCallCountChanged(HREGNOTIFY, DWORD_PTR context, const PBYTE data, const UINT size)
 {
     PhoneStateMonitor* monitor = monitorOf(context);
     std::uint32_t count = valueOf(data, size);
-    CriticalSectionLock hold(monitor->m_lock);
-    if (monitor->m_missedCallCount < count) monitor->dispatch(MissedCall, true);
-    monitor->m_missedCallCount = count;
+    {
+        CriticalSectionLock hold(monitor->m_lock);
+        if (monitor->m_missedCallCount < count) monitor->dispatch(MissedCall, true);
+        monitor->m_missedCallCount = count;
+    }
+    endCallback(monitor);
 }
 
 void PhoneStateMonitor::onTalkingChanged(HREGNOTIFY, DWORD_PTR context, const PBYTE data, const UINT size)
 {
-    monitorOf(context)->dispatch(CallEnded, (valueOf(data, size) & kTalkingBit) != 0);
+    PhoneStateMonitor* monitor = monitorOf(context);
+    monitor->dispatch(CallEnded, (valueOf(data, size) & kTalkingBit) != 0);
+    endCallback(monitor);
 }
 
 void PhoneStateMonitor::dispatch(Event event, bool flag)
@@ -147,6 +165,8 @@ void PhoneStateMonitor::dispatch(Event event, bool flag)
     }
     // A copy: a listener may leave while it is told.
     std::vector<IPhoneCallListener*> listeners = m_listeners;
+    DWORD outerThread = m_dispatchThread;
+    m_dispatchThread = GetCurrentThreadId();
     for (IPhoneCallListener* listener : listeners) {
         switch (event) {
         case MissedCall:
@@ -163,4 +183,5 @@ void PhoneStateMonitor::dispatch(Event event, bool flag)
             break;
         }
     }
+    m_dispatchThread = outerThread;
 }

@@ -34,10 +34,16 @@ private:
 
     void dispatch(Event event, bool flag);
     void closeNotifications();
+    // The end of every notification callback: a monitor whose last listener left during the callback goes now,
+    // once nothing of it is in use on this thread.
+    static void endCallback(PhoneStateMonitor* monitor);
 
     HREGNOTIFY m_notifications[4] = {};
     std::vector<IPhoneCallListener*> m_listeners;
     CRITICAL_SECTION m_lock;
     bool m_inCall = false;
     std::uint32_t m_missedCallCount = 0;
+    // The thread telling listeners now (0 when none), and whether the last one left meanwhile on that thread.
+    DWORD m_dispatchThread = 0;
+    bool m_deleteAfterCallback = false;
 };

@@ -137,3 +137,30 @@ TEST(PhoneStateMonitorLifetime, LastListenerEndsTheMonitorAndANewOneWorksAsTheFi
     EXPECT_EQ(third.waitFor(1), (Events { "missed" }));
     PhoneStateMonitor::instance()->removeListener(&third);
 }
+
+// A listener that leaves as it is told the call ended: the monitor it ends is deleted only once the callback is
+// over, and the next monitor hears the next call.
+TEST(PhoneStateMonitorLifetime, TheLastListenerMayLeaveWhileItIsTold)
+{
+    class LeavingRecorder : public CallRecorder {
+    public:
+        void onCallEnded() override
+        {
+            CallRecorder::onCallEnded();
+            PhoneStateMonitor::instance()->removeListener(this);
+        }
+    };
+    PhoneDevice device;
+    LeavingRecorder leaving;
+    PhoneStateMonitor::instance()->addListener(&leaving);
+    ASSERT_EQ(runDeviceTool({ "call", "incoming", "555" }), 0);
+    ASSERT_EQ(runDeviceTool({ "call", "answer" }), 0);
+    ASSERT_EQ(runDeviceTool({ "call", "end" }), 0);
+    EXPECT_EQ(leaving.waitFor(2), (Events { "incoming", "ended" }));
+
+    CallRecorder next;
+    PhoneStateMonitor::instance()->addListener(&next);
+    ASSERT_EQ(runDeviceTool({ "call", "incoming", "556" }), 0);
+    EXPECT_EQ(next.waitFor(1), (Events { "incoming" }));
+    PhoneStateMonitor::instance()->removeListener(&next);
+}
