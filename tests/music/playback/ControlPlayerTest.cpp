@@ -13,13 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LONGLONG positionOf(MediaPlayer* player)
-{
-    LONGLONG position = -1;
-    EXPECT_EQ(player->getPosition(&position), S_OK);
-    return position;
-}
-
 class ControlPlayerTest : public PlaybackFixture, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(ControlPlayerTest, FirstPlayLoadsThenSeeksInWholeSecondsAndReportsTheEndOnce)

@@ -12,13 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LONGLONG positionOf(MediaPlayer* player)
-{
-    LONGLONG position = -1;
-    EXPECT_EQ(player->getPosition(&position), S_OK);
-    return position;
-}
-
 class GraphPlayerTest : public PlaybackFixture, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(GraphPlayerTest, PlaysPausesSeeksAndReportsTheEndOnce)

@@ -85,3 +85,10 @@ MediaPlayer* PlaybackFixture::open(const std::wstring& path, RecordingCallback& 
     EXPECT_EQ(m_engine->openFile(&callback, path, &player), expected);
     return player;
 }
+
+LONGLONG positionOf(MediaPlayer* player)
+{
+    LONGLONG position = -1;
+    EXPECT_EQ(player->getPosition(&position), S_OK);
+    return position;
+}

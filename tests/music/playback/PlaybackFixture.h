@@ -18,6 +18,9 @@ public:
     std::vector<std::pair<LONG, LONG_PTR>> events;
 };
 
+// The player's position, checking that it could be read (-1 when not).
+LONGLONG positionOf(MediaPlayer* player);
+
 class PlaybackFixture : public ::testing::Test {
 protected:
     // prepare runs on the new device before the engine is made.
